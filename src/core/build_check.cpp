@@ -1,0 +1,29 @@
+#include "core/build_check.h"
+#include "core/launcher_state.h"
+#include "core/release_paths.h"
+#include "core/version_rules.h"
+#include <stdio.h>
+
+int build_is_current()
+{
+    wchar_t game[path_chars], stamp_path[path_chars];
+    if (!form_path(game, rel::game_exe) || !form_path(stamp_path, rel::build_stamp))
+        return 0;
+    if (GetFileAttributesW(game) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+
+    FILE* f = _wfopen(stamp_path, L"rb");
+    if (!f)
+        return 0;
+    char stamp[stamp_bytes_read + 1];
+    size_t n = fread(stamp, 1, stamp_bytes_read, f);
+    fclose(f);
+    stamp[n] = '\0';
+
+    char version[version_utf8_bytes];
+    int converted = WideCharToMultiByte(CP_UTF8, 0, launcher_state.release_version, -1,
+                                        version, sizeof version, nullptr, nullptr);
+    char expected[expected_stamp_bytes];
+    make_expected_stamp(expected, converted > 0 ? version : nullptr);
+    return stamp_matches(stamp, expected);
+}

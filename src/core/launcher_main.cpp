@@ -1,0 +1,215 @@
+#include "core/launcher_main.h"
+#include "core/build_check.h"
+#include "core/exit_status.h"
+#include "core/launcher_state.h"
+#include "core/log.h"
+#include "core/options.h"
+#include "core/release_paths.h"
+#include "core/text.h"
+#include "core/version_rules.h"
+#include "game/game_run.h"
+#include "settings/settings.h"
+#include "setup/setup_runner.h"
+#include "window/launcher_window.h"
+#include <shellapi.h>
+#include <stdio.h>
+#include <string.h>
+
+launcher_state_record launcher_state;
+
+int form_path(wchar_t* out, const wchar_t* relative)
+{
+    return join_path(out, path_chars, launcher_state.install_dir, relative);
+}
+
+enum {
+    module_path_chars = 32768,   // the longest path Windows can hand us
+    not_plain_message_chars = 660,
+    not_writable_message_chars = 560,
+    too_long_message_chars = 700,
+};
+
+// Reads the options into launcher_state. Returns 0, or the Windows error
+// when the command line could not be split; the run then goes on as with no
+// options.
+static DWORD read_command_line()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv) {
+        DWORD error = GetLastError();
+        return error ? error : ERROR_INVALID_PARAMETER;
+    }
+    launcher_options options = {};
+    parse_options(argc, argv, &options);
+    LocalFree(argv);
+    launcher_state.batch = options.batch;
+    launcher_state.no_start = options.no_start;
+    launcher_state.force_setup = options.force_setup;
+    copy_text(launcher_state.iso_path, iso_path_chars, options.iso_path);
+    return 0;
+}
+
+// The folder of our own executable, into folder (module_path_chars).
+static void read_module_folder(wchar_t* folder)
+{
+    DWORD n = GetModuleFileNameW(nullptr, folder, module_path_chars);
+    if (n >= module_path_chars)
+        n = module_path_chars - 1;
+    folder[n] = L'\0';
+    wchar_t* last = wcsrchr(folder, L'\\');
+    if (last)
+        *last = L'\0';
+}
+
+static int is_plain(const wchar_t* text)
+{
+    for (; *text; ++text)
+        if (*text > 0x7E)
+            return 0;
+    return 1;
+}
+
+static int open_log()
+{
+    wchar_t logs[path_chars], log_path[path_chars];
+    if (!form_path(logs, rel::logs) || !form_path(log_path, rel::launcher_log))
+        return 0;
+    CreateDirectoryW(logs, nullptr);
+    launcher_state.log_file = _wfopen(log_path, L"ab");
+    return launcher_state.log_file != nullptr;
+}
+
+// A folder so deep that some path beneath it would not fit: refused before
+// any such path is formed. The message reaches the log when the log fits.
+static int refuse_long_folder(const wchar_t* folder)
+{
+    if (copy_text(launcher_state.install_dir, install_dir_chars, folder))
+        open_log();   // fails by itself when the log's path does not fit
+    else
+        launcher_state.install_dir[0] = L'\0';
+    wchar_t message[too_long_message_chars];
+    format_text(message, too_long_message_chars,
+                L"The path of the Lornvale Dizido folder is too long. Please move the folder to a "
+                L"shorter path (for example C:\\Games\\Lornvale). The folder is:\n\n%ls",
+                folder);
+    report_message(message, MB_ICONERROR);
+    return exit_folder_unusable;
+}
+
+static int read_release_version()
+{
+    wchar_t path[path_chars];
+    FILE* f = form_path(path, rel::version_file) ? _wfopen(path, L"rb") : nullptr;
+    if (!f)
+        return 0;
+    char bytes[version_bytes_read + 1];
+    size_t n = fread(bytes, 1, version_bytes_read, f);
+    fclose(f);
+    bytes[n] = '\0';
+    size_t len = trim_version(bytes, n);
+    int units = 0;
+    if (len > 0)
+        units = MultiByteToWideChar(CP_UTF8, 0, bytes, (int)len, launcher_state.release_version,
+                                    release_version_chars - 1);
+    launcher_state.release_version[units > 0 ? units : 0] = L'\0';
+    return 1;
+}
+
+static void create_setup_job()
+{
+    launcher_state.setup_job = CreateJobObjectW(nullptr, nullptr);
+    if (!launcher_state.setup_job)
+        return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(launcher_state.setup_job, JobObjectExtendedLimitInformation,
+                            &limits, sizeof limits);
+}
+
+// Batch setup: the script runs to its end on this thread. Returns 1 when it
+// succeeded; else 0 with the exit status to end with in *status (any 32-bit
+// value, since a script's own failure status passes through).
+static int run_batch_setup(int* status)
+{
+    int r = start_setup(launcher_state.iso_path);
+    if (r == 0) {
+        log_printf(L"setup could not start: %ls", launcher_state.error_text);
+        *status = exit_failure;
+        return 0;
+    }
+    const wchar_t* need_image = launcher_state.setup_need_iso ? L"a disc image is needed " : L"";
+    int script_status = (int)((unsigned)r - 1000u);
+    if (script_status != 0 || !launcher_state.setup_done) {
+        log_printf(L"setup failed (status %d): %ls%ls", script_status, need_image, launcher_state.error_text);
+        *status = script_status != 0 ? script_status : exit_failure;
+        return 0;
+    }
+    write_settings();
+    return 1;
+}
+
+int launcher_main(HINSTANCE instance)
+{
+    DWORD split_error = read_command_line();
+
+    static wchar_t folder[module_path_chars];
+    read_module_folder(folder);
+    if (!is_plain(folder)) {
+        wchar_t message[not_plain_message_chars];
+        format_text(message, not_plain_message_chars,
+                    L"Please move the Lornvale Dizido folder to a path with only plain English letters, "
+                    L"digits and spaces (for example C:\\Games\\Lornvale). The compiler cannot work in:\n\n%ls",
+                    folder);
+        report_message(message, MB_ICONERROR);
+        return exit_folder_unusable;
+    }
+    if (wcslen(folder) > max_install_dir_chars(path_chars))
+        return refuse_long_folder(folder);
+    copy_text(launcher_state.install_dir, install_dir_chars, folder);
+
+    if (!open_log()) {
+        wchar_t message[not_writable_message_chars];
+        format_text(message, not_writable_message_chars,
+                    L"This folder cannot be written to:\n\n%ls\n\nPlease move the Lornvale Dizido folder "
+                    L"somewhere you can write, for example C:\\Games\\Lornvale or your Documents folder.",
+                    launcher_state.install_dir);
+        report_message(message, MB_ICONERROR);
+        return exit_folder_unusable;
+    }
+    if (!read_release_version()) {
+        report_message(L"The engine folder is missing. Please unzip the whole release, keeping its folders.",
+                       MB_ICONERROR);
+        return exit_folder_unusable;
+    }
+
+    SYSTEM_INFO system;
+    GetNativeSystemInfo(&system);
+    log_printf(L"==== launcher %ls in %ls (%lu CPUs)", launcher_state.release_version,
+               launcher_state.install_dir, system.dwNumberOfProcessors);
+    if (split_error)
+        log_printf(L"the command line could not be split (Windows error %lu); going on without options",
+                   split_error);
+    create_setup_job();
+
+    if (launcher_state.force_setup || !build_is_current()) {
+        if (launcher_state.batch) {
+            int status = exit_failure;
+            if (!run_batch_setup(&status))
+                return status;
+        } else {
+            if (!run_setup_window(instance) || !launcher_state.setup_done)
+                return exit_failure;
+        }
+        if (!build_is_current()) {
+            log_printf(L"no build after setup");
+            return exit_failure;
+        }
+    }
+
+    if (launcher_state.no_start) {
+        log_printf(L"built; --no-start");
+        return exit_ok;
+    }
+    return run_game();
+}

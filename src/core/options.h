@@ -1,0 +1,17 @@
+// The launcher's command-line options.
+#pragma once
+#include <stddef.h>
+
+enum { options_iso_path_chars = 520 };
+
+struct launcher_options {
+    int batch;          // --batch: no window, no message boxes
+    int no_start;       // --no-start: do not start the game
+    int force_setup;    // --setup, or --iso with a value
+    wchar_t iso_path[options_iso_path_chars];  // value of the last --iso, at most 519 characters
+};
+
+// Examines argv[1..argc-1] left to right. Every argument is compared whole
+// and case-sensitively; unknown ones are ignored. "--iso" takes the next
+// argument whatever it is; as the last argument it ends the examination.
+void parse_options(int argc, wchar_t* const* argv, launcher_options* out);

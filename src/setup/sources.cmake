@@ -1,0 +1,3 @@
+list(APPEND LV_PURE_SOURCES)
+list(APPEND LV_WIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/not_built_yet.cpp)

@@ -1,0 +1,314 @@
+#include "e2e/harness.h"
+#include <gtest/gtest.h>
+#include <shellapi.h>
+#include <stdio.h>
+
+namespace e2e {
+
+std::string utf8(const std::wstring& w)
+{
+    if (w.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+std::wstring wide(const std::string& s)
+{
+    if (s.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
+    return w;
+}
+
+std::wstring build_folder()
+{
+    wchar_t path[1024];
+    DWORD n = GetModuleFileNameW(nullptr, path, 1024);
+    std::wstring p(path, n);
+    p = p.substr(0, p.find_last_of(L'\\'));          // <build>\tests
+    return p.substr(0, p.find_last_of(L'\\'));       // <build>
+}
+
+static void make_folders_for(const std::wstring& file)
+{
+    for (size_t i = 3; i < file.size(); ++i)
+        if (file[i] == L'\\')
+            CreateDirectoryW(file.substr(0, i).c_str(), nullptr);
+}
+
+static void delete_tree(const std::wstring& dir)
+{
+    std::wstring from = dir + L'\0';   // double-zero terminated source list
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+    SHFileOperationW(&op);
+}
+
+static void copy_or_fail(const std::wstring& from, const std::wstring& to)
+{
+    make_folders_for(to);
+    ASSERT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << utf8(from) << " -> " << utf8(to);
+}
+
+release::release(const std::wstring& suffix)
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::wstring name = wide(std::string(info->test_suite_name()) + "." + info->name());
+    for (wchar_t& c : name)
+        if (c == L'/')
+            c = L'_';
+    std::wstring root = build_folder() + L"\\e2e-tmp";
+    CreateDirectoryW(root.c_str(), nullptr);
+    dir_ = root + L"\\" + name + suffix;
+    delete_tree(dir_);
+    CreateDirectoryW(dir_.c_str(), nullptr);
+
+    std::wstring build = build_folder();
+    copy_or_fail(build + L"\\Lornvale.exe", path(L"Lornvale.exe"));
+    copy_or_fail(build + L"\\tests\\python.exe", path(L"engine\\python\\python.exe"));
+    copy_or_fail(build + L"\\tests\\lvboot.exe", path(L"engine\\python\\game.exe"));
+    write(L"engine\\version.txt", "0.1\r\n");
+    setup_script("");
+}
+
+void release::write(const std::wstring& relative, const std::string& bytes) const
+{
+    std::wstring p = path(relative);
+    make_folders_for(p);
+    FILE* f = _wfopen(p.c_str(), L"wb");
+    ASSERT_NE(f, nullptr) << utf8(p);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::string release::read(const std::wstring& relative) const
+{
+    std::string all;
+    FILE* f = _wfopen(path(relative).c_str(), L"rb");
+    if (!f)
+        return all;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        all.append(buf, n);
+    fclose(f);
+    return all;
+}
+
+bool release::exists(const std::wstring& relative) const
+{
+    return GetFileAttributesW(path(relative).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void release::remove(const std::wstring& relative) const
+{
+    std::wstring p = path(relative);
+    DWORD a = GetFileAttributesW(p.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (a & FILE_ATTRIBUTE_DIRECTORY)
+        delete_tree(p);
+    else
+        DeleteFileW(p.c_str());
+}
+
+void release::setup_script(const std::string& scenario) const
+{
+    write(L"engine\\src\\tools\\release\\setup.py", scenario);
+}
+
+void release::game_scenario(const std::string& scenario) const
+{
+    write(L"bin\\lvboot.scenario", scenario);
+}
+
+void release::install_build() const
+{
+    copy_or_fail(build_folder() + L"\\tests\\lvboot.exe", path(L"bin\\lvboot.exe"));
+    write(L"bin\\build.txt", "release=0.1\n");
+}
+
+launch release::start(const std::wstring& args) const
+{
+    launch l;
+    std::wstring exe = path(L"Lornvale.exe");
+    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             build_folder().c_str(), &si, &pi);
+    EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
+    if (ok) {
+        CloseHandle(pi.hThread);
+        l.process = pi.hProcess;
+        l.id = pi.dwProcessId;
+    }
+    return l;
+}
+
+DWORD launch::wait(DWORD timeout_ms)
+{
+    if (!process)
+        return 0xDEADBEEF;
+    if (WaitForSingleObject(process, timeout_ms) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the launcher did not end within " << timeout_ms << " ms";
+        TerminateProcess(process, 0xDEAD);
+        WaitForSingleObject(process, 5000);
+        return 0xDEAD;
+    }
+    DWORD status = 0xDEADBEEF;
+    GetExitCodeProcess(process, &status);
+    return status;
+}
+
+launch::~launch()
+{
+    if (process) {
+        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+            TerminateProcess(process, 0xDEAD);
+        CloseHandle(process);
+    }
+}
+
+DWORD release::run(const std::wstring& args, DWORD timeout_ms) const
+{
+    launch l = start(args);
+    return l.wait(timeout_ms);
+}
+
+std::vector<std::string> release::log() const
+{
+    std::vector<std::string> lines;
+    std::string all = read(L"logs\\launcher.log");
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        start = end + 1;
+        bool stamped = line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ';
+        for (int i : {0, 1, 3, 4, 6, 7})
+            stamped = stamped && line[i] >= '0' && line[i] <= '9';
+        lines.push_back(stamped ? line.substr(9) : line);
+    }
+    return lines;
+}
+
+static std::vector<std::string> split_lines(const std::string& all)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        lines.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::vector<std::string>> release::python_calls() const
+{
+    std::vector<std::vector<std::string>> calls(1);
+    for (const std::string& line : split_lines(read(L"engine\\python\\calls.txt"))) {
+        if (line == "----")
+            calls.emplace_back();
+        else
+            calls.back().push_back(line);
+    }
+    calls.pop_back();
+    return calls;
+}
+
+std::vector<std::string> release::game_record() const
+{
+    return split_lines(read(L"bin\\lvboot.record"));
+}
+
+std::string record_value(const std::vector<std::string>& record, const std::string& key)
+{
+    for (const std::string& line : record)
+        if (line.compare(0, key.size() + 1, key + "=") == 0)
+            return line.substr(key.size() + 1);
+    return "<none>";
+}
+
+std::string record_env(const std::vector<std::string>& record, const std::string& name)
+{
+    std::string prefix = "env=" + name + "=";
+    for (const std::string& line : record)
+        if (line.size() >= prefix.size() && _strnicmp(line.c_str(), prefix.c_str(), prefix.size()) == 0)
+            return line.substr(prefix.size());
+    return "<unset>";
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+struct box_search { DWORD pid; const wchar_t* caption; HWND found; };
+
+static BOOL CALLBACK find_box(HWND w, LPARAM lp)
+{
+    box_search* s = (box_search*)lp;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t cls[64], title[256];
+    GetClassNameW(w, cls, 64);
+    GetWindowTextW(w, title, 256);
+    if (pid == s->pid && wcscmp(cls, L"#32770") == 0 && wcscmp(title, s->caption) == 0 && IsWindowVisible(w)) {
+        s->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static HWND wait_box(DWORD pid, const wchar_t* caption, DWORD timeout_ms)
+{
+    for (DWORD waited = 0;; waited += 50) {
+        box_search s = {pid, caption, nullptr};
+        EnumWindows(find_box, (LPARAM)&s);
+        if (s.found || waited >= timeout_ms)
+            return s.found;
+        Sleep(50);
+    }
+}
+
+box answer_box(DWORD pid, const wchar_t* caption, int button, DWORD timeout_ms)
+{
+    box b;
+    HWND w = wait_box(pid, caption, timeout_ms);
+    if (!w)
+        return b;
+    b.found = true;
+    wchar_t text[4096] = {};
+    GetDlgItemTextW(w, 0xFFFF, text, 4096);
+    b.text = text;
+    HWND button_window = GetDlgItem(w, button);
+    if (button_window)
+        SendMessageW(button_window, BM_CLICK, 0, 0);
+    else
+        PostMessageW(w, WM_COMMAND, button, 0);
+    return b;
+}
+
+bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms)
+{
+    return wait_box(pid, caption, timeout_ms) != nullptr;
+}
+
+}  // namespace e2e

@@ -1,0 +1,76 @@
+// End-to-end harness: each test gets a fresh release folder holding the real
+// Lornvale.exe and the stand-ins, runs the launcher in it and reads what it
+// left behind.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+std::string utf8(const std::wstring& w);
+std::wstring wide(const std::string& s);
+
+// The folder that holds the built programs (this test program's own folder).
+std::wstring build_folder();
+
+struct launch {
+    HANDLE process = nullptr;
+    DWORD id = 0;
+    // Waits for the launcher to end and returns its exit status; ends it and
+    // fails the test when it takes longer than timeout_ms.
+    DWORD wait(DWORD timeout_ms = 60000);
+    ~launch();
+};
+
+class release {
+public:
+    // A fresh folder named after the running test (plus suffix), with
+    // Lornvale.exe, engine\version.txt "0.1\r\n", the interpreter stand-in
+    // (engine\python\python.exe, with the game stand-in as game.exe beside
+    // it) and an empty setup script.
+    explicit release(const std::wstring& suffix = L"");
+
+    const std::wstring& dir() const { return dir_; }
+    std::wstring path(const std::wstring& relative) const { return dir_ + L"\\" + relative; }
+
+    void write(const std::wstring& relative, const std::string& bytes) const;   // creates folders
+    std::string read(const std::wstring& relative) const;                       // "" when missing
+    bool exists(const std::wstring& relative) const;
+    void remove(const std::wstring& relative) const;
+
+    void setup_script(const std::string& scenario) const;   // engine\src\tools\release\setup.py
+    void game_scenario(const std::string& scenario) const;  // bin\lvboot.scenario
+    void install_build() const;                             // bin\lvboot.exe and a current stamp
+
+    launch start(const std::wstring& args) const;
+    DWORD run(const std::wstring& args, DWORD timeout_ms = 60000) const;
+
+    // logs\launcher.log, one entry a line: timestamped lines lose their
+    // "hh:mm:ss " (checked), raw lines keep their two spaces.
+    std::vector<std::string> log() const;
+
+    // Calls of the interpreter stand-in, each as its record lines.
+    std::vector<std::vector<std::string>> python_calls() const;
+    // The game stand-in's record of its one start (empty when never started).
+    std::vector<std::string> game_record() const;
+
+private:
+    std::wstring dir_;
+};
+
+// Value of "key=" in a record (first match), or "<none>".
+std::string record_value(const std::vector<std::string>& record, const std::string& key);
+// Value of an environment variable in a record, or "<unset>".
+std::string record_env(const std::vector<std::string>& record, const std::string& name);
+
+bool contains(const std::vector<std::string>& lines, const std::string& line);
+
+// A message box with the given caption that belongs to process pid: waits up
+// to timeout_ms for it, returns its text and presses the button.
+struct box { bool found = false; std::wstring text; };
+box answer_box(DWORD pid, const wchar_t* caption, int button, DWORD timeout_ms = 30000);
+// True when such a box appears within timeout_ms.
+bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms);
+
+}  // namespace e2e

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the pure logic natively under the
+# sanitizers, then the real Lornvale.exe end to end under Wine (and Xvfb for
+# windows and message boxes), then the checks of the built executable.
+# Ends with "N passed, N failed".
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/deps.sh || { echo "could not install the build packages"; exit 1; }
+
+results="$top/build/results"
+rm -rf "$results"; mkdir -p "$results"
+
+cmake --preset native >/dev/null && cmake --build --preset native -j"$(nproc)" >"$results/native-build.log" 2>&1 \
+  || { cat "$results/native-build.log"; echo "native build failed"; echo "0 passed, 1 failed"; exit 1; }
+cmake --preset mingw >/dev/null && cmake --build --preset mingw -j"$(nproc)" >"$results/mingw-build.log" 2>&1 \
+  || { cat "$results/mingw-build.log"; echo "Windows build failed"; echo "0 passed, 1 failed"; exit 1; }
+
+echo "== unit tests (native, ASan and UBSan)"
+build/native/unit_tests --gtest_output="xml:$results/unit.xml" >"$results/unit.log" 2>&1
+tail -n 3 "$results/unit.log"
+
+export LV_BUILD="$top/build/mingw"
+source tests/wine_env.sh
+e2e="$LV_BUILD/tests/e2e_tests.exe"
+
+# Without a display first: Wine then has no Vulkan driver to offer.
+echo "== end-to-end tests without a display (Wine)"
+lv_wine_start
+env -u DISPLAY -u WAYLAND_DISPLAY wine "$e2e" --gtest_filter='NoDisplay*' \
+  --gtest_output="xml:$results/e2e-nodisplay.xml" >"$results/e2e-nodisplay.log" 2>&1
+lv_wine_stop
+tail -n 3 "$results/e2e-nodisplay.log"
+
+echo "== end-to-end tests (Wine under Xvfb)"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  source tests/wine_env.sh; lv_wine_start
+  wine "$0" --gtest_filter="-NoDisplay*" --gtest_output="xml:$1/e2e.xml" >"$1/e2e.log" 2>&1
+  lv_wine_stop' "$e2e" "$results"
+tail -n 3 "$results/e2e.log"
+
+for extra in tests/*_check.py; do
+  [ -f "$extra" ] || continue
+  echo "== $(basename "$extra")"
+  python3 "$extra" "$LV_BUILD" --junit "$results/$(basename "$extra" .py).xml" >"$results/$(basename "$extra" .py).log" 2>&1
+  tail -n 3 "$results/$(basename "$extra" .py).log"
+done
+
+python3 tests/summarize.py "$results"

@@ -1,0 +1,50 @@
+// Stand-in for the built game (bin\lvboot.exe). It records how it was
+// started into lvboot.record beside itself and then plays lvboot.scenario
+// from the same folder, one command a line:
+//   line <text>        writes the text and a LF to standard output
+//   out <text>         writes the text's bytes (C escapes) to standard output
+//   repeat <n> <text>  writes the text's bytes n times
+//   seek <offset>      moves standard output's file pointer (a sparse log)
+//   sleep <ms>
+//   exit <status>      ends with that status (any 32-bit value)
+// Without a scenario it ends as a game the player closed.
+#include "standins/scenario.h"
+
+int wmain()
+{
+    std::wstring here = standin::own_folder();
+    standin::write_file(here + L"\\lvboot.record", standin::describe_call());
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+
+    std::vector<std::string> scenario = standin::read_lines(here + L"\\lvboot.scenario");
+    if (GetFileAttributesW((here + L"\\lvboot.scenario").c_str()) == INVALID_FILE_ATTRIBUTES)
+        scenario = {"line STOP: window closed", "exit 0"};
+
+    for (const std::string& line : scenario) {
+        size_t sp = line.find(' ');
+        std::string cmd = line.substr(0, sp);
+        std::string arg = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+        if (cmd == "line") {
+            standin::put_bytes(out, standin::unescape(arg) + "\n");
+        } else if (cmd == "out") {
+            standin::put_bytes(out, standin::unescape(arg));
+        } else if (cmd == "repeat") {
+            size_t sp2 = arg.find(' ');
+            unsigned long n = strtoul(arg.substr(0, sp2).c_str(), nullptr, 0);
+            std::string text = standin::unescape(arg.substr(sp2 + 1));
+            std::string block;
+            for (unsigned long i = 0; i < n; ++i)
+                block += text;
+            standin::put_bytes(out, block);
+        } else if (cmd == "seek") {
+            LARGE_INTEGER to;
+            to.QuadPart = (LONGLONG)strtoull(arg.c_str(), nullptr, 0);
+            SetFilePointerEx(out, to, nullptr, FILE_BEGIN);
+        } else if (cmd == "sleep") {
+            Sleep(strtoul(arg.c_str(), nullptr, 0));
+        } else if (cmd == "exit") {
+            ExitProcess((UINT)strtoul(arg.c_str(), nullptr, 0));
+        }
+    }
+    return 0;
+}

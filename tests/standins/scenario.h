@@ -1,0 +1,126 @@
+// Shared bits of the stand-in programs: scenario lines, C escapes, and
+// records of how a stand-in was called.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+inline std::string utf8(const std::wstring& w)
+{
+    if (w.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
+    return s;
+}
+
+inline std::wstring wide(const std::string& s)
+{
+    if (s.empty())
+        return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
+    return w;
+}
+
+// \n \r \t \0 \\ and \xHH; everything else stands as written.
+inline std::string unescape(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case '0': out += '\0'; break;
+        case 'x': out += (char)strtoul(s.substr(i + 1, 2).c_str(), nullptr, 16); i += 2; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+inline std::vector<std::string> read_lines(const std::wstring& path)
+{
+    std::vector<std::string> lines;
+    FILE* f = _wfopen(path.c_str(), L"rb");
+    if (!f)
+        return lines;
+    std::string all;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        all.append(buf, n);
+    fclose(f);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string line = all.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+inline std::wstring own_folder()
+{
+    wchar_t path[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L'\\'));
+}
+
+inline void write_file(const std::wstring& path, const std::string& bytes, const wchar_t* mode = L"wb")
+{
+    FILE* f = _wfopen(path.c_str(), mode);
+    if (!f)
+        return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// Everything a test may want to know about how we were started: each
+// argument, the working folder and the whole environment, one per line.
+inline std::string describe_call()
+{
+    std::string out;
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    out += "cmdline=" + utf8(GetCommandLineW()) + "\n";
+    for (int i = 0; i < argc; ++i)
+        out += "arg" + std::to_string(i) + "=" + utf8(argv[i]) + "\n";
+    LocalFree(argv);
+    wchar_t cwd[MAX_PATH * 4];
+    GetCurrentDirectoryW(MAX_PATH * 4, cwd);
+    out += "cwd=" + utf8(cwd) + "\n";
+    wchar_t* env = GetEnvironmentStringsW();
+    for (wchar_t* e = env; *e; e += wcslen(e) + 1)
+        out += "env=" + utf8(e) + "\n";
+    FreeEnvironmentStringsW(env);
+    return out;
+}
+
+inline void put_bytes(HANDLE out, const std::string& bytes)
+{
+    DWORD written = 0;
+    if (!bytes.empty())
+        WriteFile(out, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+}
+
+}  // namespace standin
