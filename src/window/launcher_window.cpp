@@ -1,0 +1,237 @@
+// The launcher window: the setup's progress on screen, the disc image choice,
+// the close confirmation and the outcome of each setup run. Main thread only;
+// the reader thread reaches us through WM_SETUP_LINE and WM_SETUP_ENDED.
+#include "window/launcher_window.h"
+#include "window/control_layout.h"
+#include "window/window_controls.h"
+#include "core/launcher_state.h"
+#include "core/log.h"
+#include "settings/settings.h"
+#include "setup/setup_runner.h"
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+#include <stdlib.h>
+
+#if __has_include("setup/setup_messages.h")
+#include "setup/setup_messages.h"
+#else
+// Until the setup runner's header lands: the reader's two messages.
+enum { WM_SETUP_LINE = WM_APP + 1, WM_SETUP_ENDED = WM_APP + 2 };
+#endif
+
+enum {
+    title_chars = 128,
+    intro_chars = 700,
+    chosen_path_chars = 520,
+    failure_message_chars = 3000,
+};
+
+static const wchar_t window_class[] = L"LVDizidoLauncher";
+static const wchar_t caption[] = L"Lornvale Dizido";
+
+static_assert(sizeof(OPENFILENAMEW) == 152, "the whole OPENFILENAMEW, as the 64-bit dialog expects");
+
+static HWND make_control(HWND parent, HINSTANCE instance, const wchar_t* cls, const wchar_t* text,
+                         DWORD style, DWORD ex_style, int id)
+{
+    return CreateWindowExW(ex_style, cls, text, WS_CHILD | style, 0, 0, 10, 10, parent,
+                           (HMENU)(INT_PTR)id, instance, nullptr);
+}
+
+// The button states of a run under way, and of no run.
+static void show_running(int running)
+{
+    EnableWindow(launcher_state.choose_button, !running);
+    SetWindowTextW(launcher_state.close_button, running ? L"Cancel" : L"Close");
+}
+
+static void on_create(HWND window, const CREATESTRUCTW* create)
+{
+    wchar_t intro[intro_chars];
+    format_text(intro, intro_chars,
+                L"Lornvale Dizido %ls builds the game on this PC from your own copy. You need a disc image "
+                L"(.iso) of the North American disc, VSPH-00417. The image is only read; nothing is "
+                L"downloaded. The first start takes a few minutes; later starts go straight to the game.",
+                launcher_state.release_version);
+    HINSTANCE instance = create->hInstance;
+    launcher_state.intro_label = make_control(window, instance, L"STATIC", intro, WS_VISIBLE, 0, 0);
+    launcher_state.choose_button = make_control(window, instance, L"BUTTON", L"Choose disc image...",
+                                                WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, ID_CHOOSE_ISO);
+    launcher_state.open_logs_button = make_control(window, instance, L"BUTTON", L"Open logs folder",
+                                                   WS_VISIBLE | WS_TABSTOP, 0, ID_OPEN_LOGS);
+    launcher_state.close_button = make_control(window, instance, L"BUTTON", L"Close",
+                                               WS_VISIBLE | WS_TABSTOP, 0, ID_CLOSE);
+    launcher_state.status_label = make_control(window, instance, L"STATIC", L"Checking...",
+                                               WS_VISIBLE | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP, 0, 0);
+    launcher_state.progress_bar = make_control(window, instance, PROGRESS_CLASSW, nullptr, WS_VISIBLE, 0, 0);
+    SendMessageW(launcher_state.progress_bar, PBM_SETRANGE32, 0, 100);
+    launcher_state.output_pane =
+        make_control(window, instance, L"EDIT", nullptr,
+                     WS_VISIBLE | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE, WS_EX_CLIENTEDGE, 0);
+    // The default limit (30000 characters under Wine, 32767 on Windows) would
+    // stop the pane before it reaches the 60000 at which the setup's line
+    // handling cuts it back; 0 lifts it for a multi-line edit.
+    SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
+    launcher_state.main_window = window;
+    apply_message_font(window);
+    layout_controls(window);
+}
+
+static void on_dpi_changed(HWND window, const RECT* suggested)
+{
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    apply_message_font(window);
+    layout_controls(window);
+}
+
+static void on_close(HWND window)
+{
+    if (launcher_state.setup_running) {
+        int answer = MessageBoxW(window, L"Stop the build? It will start again from the beginning next time.",
+                                 caption, MB_YESNO | MB_ICONQUESTION);
+        if (answer != IDYES)
+            return;
+        // The run may have ended while the question was shown; then its
+        // outcome stands.
+        if (launcher_state.setup_running) {
+            log_printf(L"build cancelled by the player");
+            if (launcher_state.setup_job)
+                TerminateJobObject(launcher_state.setup_job, 1);
+            launcher_state.setup_done = 0;
+        }
+    }
+    // A successful run that ended during the question has destroyed it already.
+    if (IsWindow(window))
+        DestroyWindow(window);
+}
+
+static void on_choose_iso()
+{
+    wchar_t path[chosen_path_chars] = {};
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = launcher_state.main_window;
+    dialog.lpstrFilter = L"PS2 disc images (*.iso)\0*.iso\0All files (*.*)\0*.*\0";
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = chosen_path_chars;   // characters, not bytes
+    dialog.lpstrTitle = L"Choose your Lornvale (NTSC-U, VSPH-00417) disc image";
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameW(&dialog))
+        return;
+    log_printf(L"disc image chosen: %ls", path);
+    SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
+    if (start_setup(path))
+        show_running(1);
+    else
+        report_message(launcher_state.error_text, MB_ICONERROR);
+}
+
+static void on_open_logs(HWND window)
+{
+    wchar_t logs[path_chars];
+    format_text(logs, path_chars, L"%ls\\%ls", launcher_state.install_dir, L"logs");
+    ShellExecuteW(window, L"open", logs, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+static void on_command(HWND window, int id)
+{
+    switch (id) {
+    case ID_CHOOSE_ISO: on_choose_iso(); break;
+    case ID_OPEN_LOGS: on_open_logs(window); break;
+    case ID_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
+    default: break;
+    }
+}
+
+static void on_setup_line(LPARAM line)
+{
+    handle_setup_line((const char*)line);
+    free((void*)line);
+}
+
+static void on_setup_ended(DWORD status)
+{
+    launcher_state.setup_running = 0;
+    show_running(0);
+    log_printf(L"setup ended with status %lu (done %d, need-iso %d)", status, launcher_state.setup_done ? 1 : 0,
+               launcher_state.setup_need_iso ? 1 : 0);
+    if (status == 0 && launcher_state.setup_done) {
+        write_settings();
+        SetWindowTextW(launcher_state.status_label,
+                       launcher_state.no_start ? L"Ready." : L"Ready. Starting the game...");
+        if (!launcher_state.no_start)
+            DestroyWindow(launcher_state.main_window);
+    } else if (launcher_state.setup_need_iso) {
+        SetWindowTextW(launcher_state.status_label, L"Choose your disc image to begin.");
+    } else {
+        wchar_t message[failure_message_chars];
+        format_text(message, failure_message_chars,
+                    L"%ls\n\nThe details are in logs\\launcher.log (in %ls). If you report this, please attach "
+                    L"that file.",
+                    launcher_state.error_text[0] ? launcher_state.error_text : L"The build stopped.",
+                    launcher_state.install_dir);
+        SetWindowTextW(launcher_state.status_label,
+                       L"Stopped. See the message, then choose a disc image to try again.");
+        report_message(message, MB_ICONERROR);
+    }
+}
+
+LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case WM_CREATE: on_create(window, (const CREATESTRUCTW*)lparam); return 0;
+    case WM_SIZE: layout_controls(window); return 0;
+    case WM_DPICHANGED: on_dpi_changed(window, (const RECT*)lparam); return 0;
+    case WM_CLOSE: on_close(window); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
+    case WM_SETUP_LINE: on_setup_line(lparam); return 0;
+    case WM_SETUP_ENDED: on_setup_ended((DWORD)wparam); return 0;
+    default: return DefWindowProcW(window, message, wparam, lparam);
+    }
+}
+
+int run_setup_window(HINSTANCE instance)
+{
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = launcher_wnd_proc;
+    cls.hInstance = instance;
+    cls.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    cls.hbrBackground = (HBRUSH)(INT_PTR)(COLOR_BTNFACE + 1);
+    cls.lpszClassName = window_class;
+    RegisterClassW(&cls);
+
+    wchar_t title[title_chars];
+    format_text(title, title_chars, L"%ls %ls - first start", caption, launcher_state.release_version);
+    UINT system_dpi = GetDpiForSystem();
+    int dpi = system_dpi ? (int)system_dpi : 96;
+    HWND window = CreateWindowExW(0, window_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  scale_96(window_width_96, dpi), scale_96(window_height_96, dpi), nullptr,
+                                  nullptr, instance, nullptr);
+    if (!window)
+        return 0;
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+
+    show_running(1);
+    if (!start_setup(launcher_state.iso_path)) {
+        report_message(launcher_state.error_text, MB_ICONERROR);
+        show_running(0);
+    }
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(window, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return 1;
+}
