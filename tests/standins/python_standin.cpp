@@ -14,6 +14,7 @@
 //   wait-file <path>        waits (at most 2 minutes) until that file exists beneath the root
 //   install-game            puts game.exe (beside this program) in place as bin\lvboot.exe,
 //                           with the current release's stamp in bin\build.txt
+//   pid <path>              writes our own process id into that file beneath the root
 //   grandchild <path>       starts a long sleeper, detached from our output, that
 //                           writes its process id into that file beneath the root
 // Every call appends a record of its arguments, working folder and
@@ -112,6 +113,8 @@ static void run(const std::string& line)
         wait_for_file(arg);
     } else if (cmd == "install-game") {
         install_game();
+    } else if (cmd == "pid") {
+        standin::write_file(beneath_root(arg), std::to_string(GetCurrentProcessId()));
     } else if (cmd == "grandchild") {
         start_grandchild(arg);
     }

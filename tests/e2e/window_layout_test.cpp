@@ -1,0 +1,116 @@
+// The launcher window's size, control placement and font at the system DPI,
+// checked in the real window against the layout rules.
+#include "e2e/harness.h"
+#include "e2e/ui_driver.h"
+#include "window/control_layout.h"
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+// Sets the prefix's system DPI (HKCU\Control Panel\Desktop\LogPixels) for
+// the programs started while it lives, and puts the old value back after.
+class system_dpi {
+public:
+    explicit system_dpi(DWORD dpi)
+    {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                        nullptr, &key_, nullptr);
+        DWORD size = sizeof old_;
+        had_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, (BYTE*)&old_, &size) == ERROR_SUCCESS;
+        RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, (const BYTE*)&dpi, sizeof dpi);
+    }
+    ~system_dpi()
+    {
+        if (had_)
+            RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, (const BYTE*)&old_, sizeof old_);
+        else
+            RegDeleteValueW(key_, L"LogPixels");
+        RegCloseKey(key_);
+    }
+
+private:
+    HKEY key_ = nullptr;
+    DWORD old_ = 0;
+    bool had_ = false;
+};
+
+void expect_rect(const RECT& got, const control_rect& want, const char* name)
+{
+    EXPECT_EQ(got.left, want.x) << name;
+    EXPECT_EQ(got.top, want.y) << name;
+    EXPECT_EQ(got.right - got.left, want.width) << name;
+    EXPECT_EQ(got.bottom - got.top, want.height) << name;
+}
+
+void expect_layout(const ui_driver& ui, const control_layout& want)
+{
+    expect_rect(ui.child_rect(ui.intro), want.intro_label, "intro");
+    expect_rect(ui.child_rect(ui.choose), want.choose_button, "choose");
+    expect_rect(ui.child_rect(ui.open_logs), want.open_logs_button, "open logs");
+    expect_rect(ui.child_rect(ui.close), want.close_button, "close");
+    expect_rect(ui.child_rect(ui.status), want.status_label, "status");
+    expect_rect(ui.child_rect(ui.progress), want.progress_bar, "progress");
+    expect_rect(ui.child_rect(ui.output), want.output_pane, "output");
+}
+
+struct dpi_case {
+    int dpi;
+    SIZE example_client;     // the client size of the worked example
+    control_layout example;  // its placement, written out
+};
+
+class WindowLayout : public ::testing::TestWithParam<dpi_case> {};
+
+TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)
+{
+    const dpi_case& c = GetParam();
+    system_dpi dpi((DWORD)c.dpi);
+    release r;
+    r.setup_script("print @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+
+    RECT outer = {};
+    GetWindowRect(ui.window, &outer);
+    EXPECT_EQ(outer.right - outer.left, scale_96(window_width_96, c.dpi));
+    EXPECT_EQ(outer.bottom - outer.top, scale_96(window_height_96, c.dpi));
+    SIZE client = ui.client_size();
+    expect_layout(ui, compute_layout(client.cx, client.cy, c.dpi));
+
+    // The six text controls share one font; the progress bar has none.
+    HFONT font = (HFONT)SendMessageW(ui.intro, WM_GETFONT, 0, 0);
+    EXPECT_NE(font, nullptr);
+    for (HWND control : {ui.choose, ui.open_logs, ui.close, ui.status, ui.output})
+        EXPECT_EQ((HFONT)SendMessageW(control, WM_GETFONT, 0, 0), font);
+    EXPECT_EQ((HFONT)SendMessageW(ui.progress, WM_GETFONT, 0, 0), nullptr);
+
+    // Resized to the worked example's client area: laid out again on WM_SIZE.
+    SetWindowPos(ui.window, nullptr, 0, 0, outer.right - outer.left - client.cx + c.example_client.cx,
+                 outer.bottom - outer.top - client.cy + c.example_client.cy, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(wait_until([&] {
+        SIZE now = ui.client_size();
+        return now.cx == c.example_client.cx && now.cy == c.example_client.cy;
+    }));
+    ASSERT_TRUE(ui.sync());
+    expect_layout(ui, c.example);
+
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowLayout,
+    ::testing::Values(
+        dpi_case{96, {600, 400},
+                 {{12, 12, 576, 70}, {12, 86, 200, 28}, {360, 86, 120, 28}, {488, 86, 100, 28},
+                  {12, 124, 576, 20}, {12, 146, 576, 18}, {12, 172, 576, 216}}},
+        dpi_case{144, {900, 600},
+                 {{18, 18, 864, 105}, {18, 129, 300, 42}, {540, 129, 180, 42}, {732, 129, 150, 42},
+                  {18, 186, 864, 30}, {18, 219, 864, 27}, {18, 258, 864, 324}}}),
+    [](const ::testing::TestParamInfo<dpi_case>& info) { return std::to_string(info.param.dpi); });
+
+}  // namespace

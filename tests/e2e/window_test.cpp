@@ -1,0 +1,315 @@
+// The launcher window end to end: the real Lornvale.exe with the interpreter
+// stand-in playing a setup script, driven through its window.
+#include "e2e/harness.h"
+#include "e2e/ui_driver.h"
+#include "window/control_layout.h"
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const wchar_t caption[] = L"Lornvale Dizido";
+const wchar_t stopped[] = L"Stopped. See the message, then choose a disc image to try again.";
+const wchar_t waiting[] = L"Choose your disc image to begin.";
+
+std::wstring failure_message(const release& r, const std::wstring& reason)
+{
+    return reason + L"\n\nThe details are in logs\\launcher.log (in " + r.dir() +
+           L"). If you report this, please attach that file.";
+}
+
+bool log_has(const release& r, const std::string& line)
+{
+    return contains(r.log(), line);
+}
+
+bool wait_log(const release& r, const std::string& line)
+{
+    return wait_until([&] { return log_has(r, line); });
+}
+
+bool has_arg(const std::vector<std::string>& call, const std::string& value)
+{
+    for (const std::string& line : call)
+        if (line.compare(0, 3, "arg") == 0 && line.substr(line.find('=') + 1) == value)
+            return true;
+    return false;
+}
+
+// An open handle to a process whose id a scenario wrote into a file.
+HANDLE open_pid_file(const release& r, const std::wstring& file)
+{
+    EXPECT_TRUE(wait_until([&] { return !r.read(file).empty(); })) << utf8(file);
+    DWORD pid = (DWORD)strtoul(r.read(file).c_str(), nullptr, 10);
+    return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+}
+
+DWORD ended_with(HANDLE process)
+{
+    if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0)
+        return 0xDEADBEEF;
+    DWORD status = 0xDEADBEEF;
+    GetExitCodeProcess(process, &status);
+    return status;
+}
+
+}  // namespace
+
+TEST(WindowFirstStart, AsksForTheImageThenBuildsAndPlays)
+{
+    release r;
+    r.write(L"disc.iso", "the player's disc image");
+    r.setup_script("wait-file first.go\n"
+                   "if-no-iso print @need-iso\n"
+                   "if-no-iso exit 0\n"
+                   "print @stage Building the game\n"
+                   "print @progress 40\n"
+                   "wait-file second.go\n"
+                   "install-game\n"
+                   "print @progress 100\n"
+                   "print @done\n"
+                   "exit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    EXPECT_EQ(ui.text(ui.window), L"Lornvale Dizido 0.1 - first start");
+    EXPECT_EQ(ui.text(ui.intro),
+              L"Lornvale Dizido 0.1 builds the game on this PC from your own copy. You need a disc image (.iso) "
+              L"of the North American disc, VSPH-00417. The image is only read; nothing is downloaded. The "
+              L"first start takes a few minutes; later starts go straight to the game.");
+    EXPECT_EQ(ui.text(ui.status), L"Checking...");
+    EXPECT_EQ(ui.text(ui.choose), L"Choose disc image...");
+    EXPECT_EQ(ui.text(ui.open_logs), L"Open logs folder");
+    EXPECT_FALSE(ui.enabled(ui.choose));
+    EXPECT_TRUE(ui.enabled(ui.open_logs));
+    EXPECT_EQ(ui.text(ui.close), L"Cancel");
+
+    r.write(L"first.go", "");
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    EXPECT_TRUE(ui.enabled(ui.choose));
+    EXPECT_EQ(ui.text(ui.close), L"Close");
+    EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 0, need-iso 1)"));
+
+    ui.click(ui.choose);
+    ASSERT_TRUE(ui.answer_file_dialog(r.path(L"disc.iso")));
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+    EXPECT_TRUE(wait_until([&] { return ui.progress_pos() == 40; }));
+    EXPECT_FALSE(ui.enabled(ui.choose));
+    EXPECT_EQ(ui.text(ui.close), L"Cancel");
+    EXPECT_NE(ui.text(ui.output).find(L"stage Building the game\r\n"), std::wstring::npos);
+
+    r.write(L"second.go", "");
+    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_TRUE(log_has(r, "disc image chosen: " + utf8(r.path(L"disc.iso"))));
+    EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 1, need-iso 0)"));
+    auto calls = r.python_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(has_arg(calls[0], "--iso"));
+    EXPECT_TRUE(has_arg(calls[1], utf8(r.path(L"disc.iso"))));
+    EXPECT_TRUE(r.exists(L"lv.ini"));
+    EXPECT_FALSE(r.game_record().empty());
+}
+
+TEST(WindowClose, DuringARunNoKeepsItYesEndsScriptAndGrandchild)
+{
+    release r;
+    r.setup_script("pid script.pid\n"
+                   "grandchild sleeper.pid\n"
+                   "install-game\n"
+                   "print @stage Building the game\n"
+                   "print @done\n"   // cancelled after "@done": still no success
+                   "wait-file never\n");
+    launch l = r.start(L"--no-start");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    HANDLE script = open_pid_file(r, L"script.pid");
+    HANDLE sleeper = open_pid_file(r, L"sleeper.pid");
+    ASSERT_TRUE(script && sleeper);
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+
+    ui.click(ui.close);
+    box question = answer_box(l.id, caption, IDNO);
+    ASSERT_TRUE(question.found);
+    EXPECT_EQ(question.text, L"Stop the build? It will start again from the beginning next time.");
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(ui.text(ui.status), L"Building the game");
+    EXPECT_FALSE(ui.enabled(ui.choose));
+    EXPECT_EQ(ui.text(ui.close), L"Cancel");
+    EXPECT_FALSE(log_has(r, "build cancelled by the player"));
+    EXPECT_EQ(WaitForSingleObject(script, 0), (DWORD)WAIT_TIMEOUT);
+
+    ui.click(ui.close);
+    EXPECT_TRUE(answer_box(l.id, caption, IDYES).found);
+    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_TRUE(log_has(r, "build cancelled by the player"));
+    EXPECT_EQ(ended_with(script), 1u);
+    EXPECT_EQ(ended_with(sleeper), 1u);
+    CloseHandle(script);
+    CloseHandle(sleeper);
+}
+
+// The run ends with success while the question is shown: its outcome stands.
+TEST(WindowClose, RunEndsWhileTheQuestionIsShown)
+{
+    struct { const wchar_t* args; bool game_runs; } cases[] = {
+        {L"--no-start", false},   // "Ready.": the window waits for the answer
+        {L"", true},              // the outcome closes the window, question and all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.args));
+        release r(c.game_runs ? L"-game" : L"-no-start");
+        r.setup_script("install-game\nwait-file go\nprint @done\nexit 0\n");
+        launch l = r.start(c.args);
+        ui_driver ui(l.id);
+        ASSERT_TRUE(ui.found());
+        ui.click(ui.close);
+        ASSERT_TRUE(box_shown(l.id, caption, 30000));
+        r.write(L"go", "");
+        ASSERT_TRUE(wait_log(r, "setup ended with status 0 (done 1, need-iso 0)"));
+        if (!c.game_runs) {
+            ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
+            EXPECT_TRUE(answer_box(l.id, caption, IDYES).found);
+        }
+        EXPECT_EQ(l.wait(), 0u);
+        EXPECT_FALSE(log_has(r, "build cancelled by the player"));
+        EXPECT_EQ(r.game_record().empty(), !c.game_runs);
+    }
+}
+
+struct outcome_case {
+    const char* name;
+    const char* script;
+    const wchar_t* args;
+    const char* ended;           // the "setup ended ..." line
+    const wchar_t* status;
+    const wchar_t* box_reason;   // first paragraph of the failure box, or null for no box
+    bool settings_written;
+    DWORD exit_after_close;
+};
+
+class WindowOutcome : public ::testing::TestWithParam<outcome_case> {};
+
+TEST_P(WindowOutcome, StatusBoxAndExit)
+{
+    const outcome_case& c = GetParam();
+    release r;
+    r.setup_script(c.script);
+    launch l = r.start(c.args);
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(wait_log(r, c.ended));
+    if (c.box_reason) {
+        box b = answer_box(l.id, caption, IDOK);
+        EXPECT_TRUE(b.found);
+        EXPECT_EQ(b.text, failure_message(r, c.box_reason));
+    }
+    ASSERT_TRUE(ui.wait_text(ui.status, c.status));
+    ASSERT_TRUE(ui.sync());
+    int messages = 0;
+    for (const std::string& line : r.log())
+        messages += line.compare(0, 9, "message: ") == 0;
+    EXPECT_EQ(messages, c.box_reason ? 1 : 0);
+    EXPECT_TRUE(ui.enabled(ui.choose));
+    EXPECT_EQ(ui.text(ui.close), L"Close");
+    EXPECT_EQ(r.exists(L"lv.ini"), c.settings_written);
+
+    ui.click(ui.close);   // no run under way: no question
+    EXPECT_EQ(l.wait(), c.exit_after_close);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowOutcome,
+    ::testing::Values(
+        outcome_case{"ReadyWithNoStart", "install-game\nprint @done\nexit 0\n", L"--no-start",
+                     "setup ended with status 0 (done 1, need-iso 0)", L"Ready.", nullptr, true, 0},
+        outcome_case{"DoneAndNeedIsoIsASuccess", "install-game\nprint @need-iso\nprint @done\nexit 0\n",
+                     L"--no-start", "setup ended with status 0 (done 1, need-iso 1)", L"Ready.", nullptr, true, 0},
+        outcome_case{"NoErrorTextStopped", "exit 0\n", L"", "setup ended with status 0 (done 0, need-iso 0)",
+                     stopped, L"The build stopped.", false, 1},
+        outcome_case{"ErrorLineStopped", "print @error the disc image cannot be read\nexit 3\n", L"",
+                     "setup ended with status 3 (done 0, need-iso 0)", stopped, L"the disc image cannot be read",
+                     false, 1},
+        // "@done" with a failure status: stopped, no settings, but the run
+        // sequence still checks the build it left.
+        outcome_case{"DoneWithFailureStatus", "install-game\nprint @done\nexit 1\n", L"--no-start",
+                     "setup ended with status 1 (done 1, need-iso 0)", stopped, L"The build stopped.", false, 0},
+        outcome_case{"NeedIsoWithFailureStatus", "print @need-iso\nexit 5\n", L"",
+                     "setup ended with status 5 (done 0, need-iso 1)", waiting, nullptr, false, 1}),
+    [](const ::testing::TestParamInfo<outcome_case>& info) { return std::string(info.param.name); });
+
+TEST(WindowStart, FirstStartFailsAndAChoiceFailsToo)
+{
+    release r;
+    r.write(L"disc.iso", "image");
+    r.remove(L"engine\\python\\python.exe");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    box first = answer_box(l.id, caption, IDOK);
+    ASSERT_TRUE(first.found);
+    EXPECT_FALSE(first.text.empty());
+    EXPECT_TRUE(log_has(r, "message: " + utf8(first.text)));
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(ui.text(ui.status), L"Checking...");
+    EXPECT_TRUE(ui.enabled(ui.choose));
+    EXPECT_EQ(ui.text(ui.close), L"Close");
+
+    ui.click(ui.choose);
+    ASSERT_TRUE(ui.answer_file_dialog(r.path(L"disc.iso")));
+    EXPECT_TRUE(answer_box(l.id, caption, IDOK).found);
+    ASSERT_TRUE(ui.sync());
+    EXPECT_TRUE(log_has(r, "disc image chosen: " + utf8(r.path(L"disc.iso"))));
+    EXPECT_EQ(ui.progress_pos(), 0);
+    EXPECT_TRUE(ui.enabled(ui.choose));
+    EXPECT_EQ(ui.text(ui.close), L"Close");
+
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
+
+TEST(WindowChoose, CancelledDialogChangesNothing)
+{
+    release r;
+    r.setup_script("print @progress 30\nprint @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    size_t log_lines = r.log().size();
+
+    ui.click(ui.choose);
+    ASSERT_TRUE(ui.answer_file_dialog(L""));
+    ASSERT_TRUE(wait_until([&] { return ui.enabled(ui.window); }));   // the dialog gave the window back
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(r.log().size(), log_lines);
+    EXPECT_EQ(r.python_calls().size(), 1u);
+    EXPECT_EQ(ui.progress_pos(), 30);
+    EXPECT_EQ(ui.text(ui.status), waiting);
+    EXPECT_TRUE(ui.enabled(ui.choose));
+
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
+
+// The pane lifts the edit control's default limit, so it really grows past
+// 60000 characters and is cut back by the oldest 20000.
+TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
+{
+    release r;
+    // 599 lines of 98 + CR LF and one of 99 + CR LF: 60001 characters.
+    r.setup_script("spam 599 99\nspam 1 100\nwait-file go\nprint after\nprint @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    auto length = [&] { return (int)SendMessageW(ui.output, WM_GETTEXTLENGTH, 0, 0); };
+    EXPECT_TRUE(wait_until([&] { return length() == 60001; })) << length();
+    r.write(L"go", "");
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    EXPECT_EQ(length(), 60001 - 20000 + 7);
+    std::wstring text = ui.text(ui.output);
+    EXPECT_EQ(text.substr(0, 100), std::wstring(98, L'x') + L"\r\n");
+    EXPECT_EQ(text.substr(text.size() - 7), L"after\r\n");
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
