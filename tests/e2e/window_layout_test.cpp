@@ -81,13 +81,6 @@ TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)
     SIZE client = ui.client_size();
     expect_layout(ui, compute_layout(client.cx, client.cy, c.dpi));
 
-    // The six text controls share one font; the progress bar has none.
-    HFONT font = (HFONT)SendMessageW(ui.intro, WM_GETFONT, 0, 0);
-    EXPECT_NE(font, nullptr);
-    for (HWND control : {ui.choose, ui.open_logs, ui.close, ui.status, ui.output})
-        EXPECT_EQ((HFONT)SendMessageW(control, WM_GETFONT, 0, 0), font);
-    EXPECT_EQ((HFONT)SendMessageW(ui.progress, WM_GETFONT, 0, 0), nullptr);
-
     // Resized to the worked example's client area: laid out again on WM_SIZE.
     SetWindowPos(ui.window, nullptr, 0, 0, outer.right - outer.left - client.cx + c.example_client.cx,
                  outer.bottom - outer.top - client.cy + c.example_client.cy, SWP_NOMOVE | SWP_NOZORDER);

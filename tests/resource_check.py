@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""Checks the built Lornvale.exe as a file: a 64-bit GUI executable with
+ASLR, high-entropy addresses and DEP, importing only system DLLs, and
+carrying exactly its version block and its manifest with their values.
+
+    python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
+"""
+import argparse
+import pathlib
+import sys
+import xml.etree.ElementTree as ET
+from io import BytesIO
+from xml.sax.saxutils import quoteattr
+
+try:
+    import pefile
+except ImportError:  # a python3 of its own on PATH: use Debian's python3-pefile
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import pefile
+
+RT_VERSION, RT_MANIFEST = 16, 24
+LANG_EN_US = 0x0409
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
+               "shell32.dll", "advapi32.dll", "msvcrt.dll", "ole32.dll", "shlwapi.dll"}
+
+ASM1 = "urn:schemas-microsoft-com:asm.v1"
+ASM3 = "urn:schemas-microsoft-com:asm.v3"
+COMPAT = "urn:schemas-microsoft-com:compatibility.v1"
+WS2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+WS2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+
+
+def el(ns, tag, attrs=None, text="", children=()):
+    return ("{%s}%s" % (ns, tag), tuple(sorted((attrs or {}).items())), text, tuple(children))
+
+
+# The manifest, element by element: (tag, attributes, text, children).
+MANIFEST_ROOT = el(ASM1, "assembly", {"manifestVersion": "1.0"})
+MANIFEST_CHILDREN = [
+    el(ASM1, "assemblyIdentity", {"type": "win32", "name": "Lornvale.Dizido.Launcher",
+                                  "version": "0.1.0.0", "processorArchitecture": "amd64"}),
+    el(ASM1, "description", text="Lornvale Dizido launcher"),
+    el(ASM1, "dependency", children=[
+        el(ASM1, "dependentAssembly", children=[
+            el(ASM1, "assemblyIdentity", {"type": "win32", "name": "Microsoft.Windows.Common-Controls",
+                                          "version": "6.0.0.0", "processorArchitecture": "*",
+                                          "language": "*", "publicKeyToken": "6595b64144ccf1df"})])]),
+    el(ASM3, "trustInfo", children=[
+        el(ASM3, "security", children=[
+            el(ASM3, "requestedPrivileges", children=[
+                el(ASM3, "requestedExecutionLevel", {"level": "asInvoker", "uiAccess": "false"})])])]),
+    el(COMPAT, "compatibility", children=[
+        el(COMPAT, "application", children=[
+            el(COMPAT, "supportedOS", {"Id": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})])]),
+    el(ASM3, "application", children=[
+        el(ASM3, "windowsSettings", children=[
+            el(WS2005, "dpiAware", text="true/pm"),
+            el(WS2016, "dpiAwareness", text="PerMonitorV2"),
+            el(WS2016, "longPathAware", text="true")])]),
+]
+
+cases = []  # (name, failure message or None)
+
+
+def check(name):
+    def run(fn):
+        try:
+            problem = fn()
+        except Exception as e:  # a check that cannot even run is a failure
+            problem = "%s: %s" % (type(e).__name__, e)
+        cases.append((name, problem))
+        return fn
+    return run
+
+
+def as_tuple(node):
+    children = tuple(as_tuple(c) for c in node)
+    return (node.tag, tuple(sorted(node.attrib.items())), (node.text or "").strip(), children)
+
+
+def resources(pe):
+    found = {}
+    for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for rid in rtype.directory.entries:
+            for lang in rid.directory.entries:
+                found.setdefault(rtype.id if rtype.id is not None else str(rtype.name), []).append(
+                    (rid.id if rid.id is not None else str(rid.name), lang.id, lang.data.struct))
+    return found
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--junit", required=True)
+    args = ap.parse_args()
+    exe = pathlib.Path(args.build) / "Lornvale.exe"
+    pe = pefile.PE(str(exe))
+    res = resources(pe) if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else {}
+
+    def resource_bytes(rtype):
+        struct = res[rtype][0][2]
+        return pe.get_data(struct.OffsetToData, struct.Size)
+
+    @check("machine_is_x86_64")
+    def _():
+        m = pe.FILE_HEADER.Machine
+        return None if m == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"] else "machine %#x" % m
+
+    @check("subsystem_is_windows_gui")
+    def _():
+        s = pe.OPTIONAL_HEADER.Subsystem
+        return None if s == pefile.SUBSYSTEM_TYPE["IMAGE_SUBSYSTEM_WINDOWS_GUI"] else "subsystem %d" % s
+
+    @check("aslr_high_entropy_and_dep")
+    def _():
+        flags = pe.OPTIONAL_HEADER.DllCharacteristics
+        want = {"HIGH_ENTROPY_VA": 0x20, "DYNAMIC_BASE": 0x40, "NX_COMPAT": 0x100}
+        missing = [n for n, bit in want.items() if not flags & bit]
+        relocs = hasattr(pe, "DIRECTORY_ENTRY_BASERELOC") or not pe.FILE_HEADER.Characteristics & 1
+        if not relocs:
+            missing.append("relocations (stripped)")
+        return "missing: " + ", ".join(missing) if missing else None
+
+    @check("imports_only_system_dlls")
+    def _():
+        dlls = [e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
+        other = [d for d in dlls if d not in SYSTEM_DLLS]
+        return "not system DLLs: " + ", ".join(other) if other else None
+
+    @check("exactly_one_version_and_one_manifest")
+    def _():
+        want = {RT_VERSION: [(1, LANG_EN_US)], RT_MANIFEST: [(1, LANG_EN_US)]}
+        got = {t: [(i, l) for i, l, _ in entries] for t, entries in res.items()}
+        return None if got == want else "resources %r, expected %r" % (got, want)
+
+    @check("version_fixed_part")
+    def _():
+        fixed = pe.VS_FIXEDFILEINFO[0]
+        want = {"FileVersionMS": 0x00000001, "FileVersionLS": 0, "ProductVersionMS": 0x00000001,
+                "ProductVersionLS": 0, "FileFlagsMask": 0, "FileFlags": 0, "FileOS": 0x40004,
+                "FileType": 1, "FileSubtype": 0, "FileDateMS": 0, "FileDateLS": 0}
+        bad = ["%s %#x (want %#x)" % (k, getattr(fixed, k), v) for k, v in want.items() if getattr(fixed, k) != v]
+        return "; ".join(bad) or None
+
+    @check("version_strings_and_translation")
+    def _():
+        tables, translations = {}, []
+        for info in pe.FileInfo[0]:
+            for table in getattr(info, "StringTable", []):
+                tables[table.LangID.decode()] = {k.decode(): v.decode() for k, v in table.entries.items()}
+            for var in getattr(info, "Var", []):
+                translations.extend(var.entry.items())
+        want = {"040904b0": {"FileDescription": "Lornvale Dizido launcher", "FileVersion": "0.1",
+                             "ProductName": "Lornvale Dizido", "ProductVersion": "0.1",
+                             "OriginalFilename": "Lornvale.exe"}}
+        problems = []
+        for lang, entries in want.items():
+            for k, v in entries.items():
+                if tables.get(lang, {}).get(k) != v:
+                    problems.append("%s %s = %r (want %r)" % (lang, k, tables.get(lang, {}).get(k), v))
+        if set(tables) != set(want):
+            problems.append("string tables %s" % sorted(tables))
+        if translations != [(b"Translation", "0x0409 0x04b0")]:
+            problems.append("translations %r" % translations)
+        return "; ".join(problems) or None
+
+    @check("manifest_is_utf8_lf_with_declaration")
+    def _():
+        text = resource_bytes(RT_MANIFEST)
+        problems = []
+        if text.startswith(b"\xef\xbb\xbf"):
+            problems.append("byte-order mark")
+        if b"\r" in text:
+            problems.append("CR in line ends")
+        text.decode("utf-8")
+        first = text.split(b"\n", 1)[0]
+        if first != b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>':
+            problems.append("declaration %r" % first)
+        return "; ".join(problems) or None
+
+    def parsed_manifest():
+        text = resource_bytes(RT_MANIFEST)
+        prefixes = {}
+        root = None
+        for event, item in ET.iterparse(BytesIO(text), events=("start-ns", "start")):
+            if event == "start-ns" and root is None:
+                prefixes[item[0]] = item[1]
+            elif event == "start" and root is None:
+                root = item
+        return ET.fromstring(text), prefixes
+
+    @check("manifest_assembly_and_namespaces")
+    def _():
+        root, prefixes = parsed_manifest()
+        problems = []
+        got = (root.tag, tuple(sorted(root.attrib.items())))
+        if got != MANIFEST_ROOT[:2]:
+            problems.append("root %r" % (got,))
+        if prefixes != {"": ASM1, "asmv3": ASM3}:
+            problems.append("namespaces on the root %r" % prefixes)
+        tags = [c.tag for c in root]
+        if tags != [c[0] for c in MANIFEST_CHILDREN]:
+            problems.append("elements %r" % tags)
+        return "; ".join(problems) or None
+
+    for i, want in enumerate(MANIFEST_CHILDREN):
+        @check("manifest_" + want[0].split("}")[1] + ("_v3" if want[0].startswith("{" + ASM3) else ""))
+        def _(i=i, want=want):
+            root, _prefixes = parsed_manifest()
+            children = list(root)
+            got = as_tuple(children[i]) if i < len(children) else None
+            return None if got == want else "got %r\nwant %r" % (got, want)
+
+    failures = [c for c in cases if c[1]]
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<testsuites><testsuite name="ResourceCheck" tests="%d" failures="%d">' % (len(cases), len(failures))]
+    for name, problem in cases:
+        lines.append('<testcase classname="ResourceCheck" name=%s>' % quoteattr(name))
+        if problem:
+            lines.append("<failure message=%s/>" % quoteattr(problem))
+        lines.append("</testcase>")
+    lines.append("</testsuite></testsuites>")
+    pathlib.Path(args.junit).write_text("\n".join(lines) + "\n", encoding="utf-8")
+    for name, problem in cases:
+        print("%s %s%s" % ("FAIL" if problem else "ok  ", name, ": " + problem if problem else ""))
+    print("%d passed, %d failed" % (len(cases) - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
