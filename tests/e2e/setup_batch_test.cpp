@@ -53,6 +53,7 @@ TEST(SetupBatch, OutcomesOfARun)
          {"  @done", "  @error late", "setup failed (status 7): late"}},
         {"status above 0x7FFFFFFF", "exit 0xFFFFFFFE", 0xFFFFFFFE, {"setup failed (status -2): "}},
         {"status 0x80000000", "exit 0x80000000", 0x80000000, {"setup failed (status -2147483648): "}},
+        {"status -1000, which wraps to 0", "exit 0xFFFFFC18", 0xFFFFFC18, {"setup failed (status -1000): "}},
         {"success but no build", "print @done\nexit 0", 1, {"  @done", "<settings>", "no build after setup"}},
         {"success", "print @stage Building\nprint @progress 50\ninstall-game\nprint @done", 0,
          {"  @stage Building", "  @progress 50", "  @done", "<settings>", "built; --no-start"}},
