@@ -135,7 +135,7 @@ void release::install_build() const
     write(L"bin\\build.txt", "release=0.1\n");
 }
 
-launch release::start(const std::wstring& args) const
+launch release::start(const std::wstring& args, const std::wstring& cwd) const
 {
     launch l;
     std::wstring exe = path(L"Lornvale.exe");
@@ -144,7 +144,7 @@ launch release::start(const std::wstring& args) const
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             build_folder().c_str(), &si, &pi);
+                             cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
     EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
     if (ok) {
         CloseHandle(pi.hThread);
@@ -178,9 +178,9 @@ launch::~launch()
     }
 }
 
-DWORD release::run(const std::wstring& args, DWORD timeout_ms) const
+DWORD release::run(const std::wstring& args, DWORD timeout_ms, const std::wstring& cwd) const
 {
-    launch l = start(args);
+    launch l = start(args, cwd);
     return l.wait(timeout_ms);
 }
 
