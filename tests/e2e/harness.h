@@ -44,6 +44,9 @@ public:
     void install_build() const;                             // bin\lvboot.exe and a current stamp
 
     launch start(const std::wstring& args) const;
+    // The same with "NAME=value" entries added to (or replacing those of)
+    // this test program's own environment.
+    launch start(const std::wstring& args, const std::vector<std::wstring>& env) const;
     DWORD run(const std::wstring& args, DWORD timeout_ms = 60000) const;
 
     // logs\launcher.log, one entry a line: timestamped lines lose their
