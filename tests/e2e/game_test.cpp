@@ -74,6 +74,26 @@ std::vector<std::string> folders_left(const release& r)
     return names;
 }
 
+// Under Wine the game's headless console host gets a copy of the game's
+// inherited handles and lets go of the play log a few milliseconds after the
+// launcher has ended. A start that follows at once would find the log busy,
+// so back-to-back starts wait for it first (at most 10 s).
+void wait_until_play_log_free(const release& r)
+{
+    for (int tries = 0; tries < 2000; ++tries) {
+        HANDLE h = CreateFileW(r.path(L"logs\\play.log").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            return;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION)
+            return;
+        Sleep(5);
+    }
+    ADD_FAILURE() << "logs\\play.log stays in use";
+}
+
 }  // namespace
 
 struct end_case {
@@ -151,7 +171,7 @@ TEST(Game, StartAndEnvironment)
         {L"LV_PADREC=", ""},
     };
     for (const auto& c : cases) {
-        release r;
+        release r(L"-" + std::to_wstring(&c - cases));
         r.install_build();
         std::vector<std::wstring> env{L"LV_INI=C:\\elsewhere.ini"};
         if (c.player_padrec)
@@ -181,6 +201,7 @@ TEST(Game, PlayLogIsRotated)
     r.write(L"logs\\play.prev.log", "from long ago\n");
     r.game_scenario("line first run\nline STOP: window closed");
     EXPECT_EQ(r.run(L"--batch"), 0u);
+    wait_until_play_log_free(r);
     r.game_scenario("line second run\nline STOP: window closed");
     EXPECT_EQ(r.run(L"--batch"), 0u);
     EXPECT_EQ(r.read(L"logs\\play.prev.log"), "first run\nSTOP: window closed\n");
@@ -340,6 +361,7 @@ TEST(GameRecordings, MoreThan512WaitForLaterStarts)
     EXPECT_EQ(r.run(L"--batch"), 0u);
     EXPECT_EQ(removals(r).size(), 492u);
     EXPECT_EQ(folders_left(r).size(), 38u);
+    wait_until_play_log_free(r);
 
     // The next start sees all that are left and keeps the 20 highest.
     EXPECT_EQ(r.run(L"--batch"), 0u);
