@@ -241,6 +241,7 @@ TEST(Game, SparseLogOfSeveralGiB)
         std::vector<std::string> log = r.log();
         EXPECT_EQ(contains(log, "  window closed"), c.status == 0) << c.name;
         EXPECT_EQ(contains(log, "==== CRASH at the start"), false) << c.name;
+        wait_until_play_log_free(r);
         r.remove(L"logs\\play.log");
     }
 }
