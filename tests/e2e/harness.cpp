@@ -135,9 +135,6 @@ void release::install_build() const
     write(L"bin\\build.txt", "release=0.1\n");
 }
 
-<<<<<<< HEAD
-launch release::start(const std::wstring& args, const std::wstring& cwd) const
-=======
 // Our own environment with the given entries added or replaced, as a block
 // for CreateProcessW (CREATE_UNICODE_ENVIRONMENT).
 static std::wstring environment_with(const std::vector<std::wstring>& extra)
@@ -160,13 +157,8 @@ static std::wstring environment_with(const std::vector<std::wstring>& extra)
     return block + L'\0';
 }
 
-launch release::start(const std::wstring& args) const
->>>>>>> game
-{
-    return start(args, {});
-}
-
-launch release::start(const std::wstring& args, const std::vector<std::wstring>& env) const
+launch release::start(const std::wstring& args, const std::vector<std::wstring>& env,
+                       const std::wstring& cwd) const
 {
     std::wstring block = environment_with(env);
     launch l;
@@ -175,13 +167,8 @@ launch release::start(const std::wstring& args, const std::vector<std::wstring>&
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-<<<<<<< HEAD
-    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
-=======
     BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                             &block[0], build_folder().c_str(), &si, &pi);
->>>>>>> game
+                             &block[0], cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
     EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
     if (ok) {
         CloseHandle(pi.hThread);
@@ -217,7 +204,7 @@ launch::~launch()
 
 DWORD release::run(const std::wstring& args, DWORD timeout_ms, const std::wstring& cwd) const
 {
-    launch l = start(args, cwd);
+    launch l = start(args, {}, cwd);
     return l.wait(timeout_ms);
 }
 
