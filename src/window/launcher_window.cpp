@@ -7,18 +7,12 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "settings/settings.h"
+#include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 #include <stdlib.h>
-
-#if __has_include("setup/setup_messages.h")
-#include "setup/setup_messages.h"
-#else
-// Until the setup runner's header lands: the reader's two messages.
-enum { WM_SETUP_LINE = WM_APP + 1, WM_SETUP_ENDED = WM_APP + 2 };
-#endif
 
 enum {
     title_chars = 128,
