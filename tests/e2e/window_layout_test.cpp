@@ -61,6 +61,11 @@ struct dpi_case {
     control_layout example;  // its placement, written out
 };
 
+void PrintTo(const dpi_case& c, std::ostream* os)
+{
+    *os << c.dpi << " DPI";
+}
+
 class WindowLayout : public ::testing::TestWithParam<dpi_case> {};
 
 TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)

@@ -188,6 +188,11 @@ struct outcome_case {
     DWORD exit_after_close;
 };
 
+void PrintTo(const outcome_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WindowOutcome : public ::testing::TestWithParam<outcome_case> {};
 
 TEST_P(WindowOutcome, StatusBoxAndExit)
