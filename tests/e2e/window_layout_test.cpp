@@ -111,4 +111,43 @@ INSTANTIATE_TEST_SUITE_P(
                   {18, 186, 864, 30}, {18, 219, 864, 27}, {18, 258, 864, 324}}}),
     [](const ::testing::TestParamInfo<dpi_case>& info) { return std::to_string(info.param.dpi); });
 
+// A DPI change hands the window a suggested rectangle: the window takes it
+// and lays its controls out again. Wine sends no WM_DPICHANGED with one
+// virtual monitor, so the test sends it, with the rectangle placed in the
+// launcher's own memory as the system would.
+TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAgain)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+
+    RECT suggested = {40, 30, 40 + 800, 30 + 560};
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, l.id);
+    ASSERT_NE(process, nullptr);
+    void* remote = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr));
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_DPICHANGED, MAKEWPARAM(96, 96), (LPARAM)remote, SMTO_NORMAL,
+                                    10000, &result));
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+
+    RECT outer = {};
+    GetWindowRect(ui.window, &outer);
+    EXPECT_EQ(outer.left, suggested.left);
+    EXPECT_EQ(outer.top, suggested.top);
+    EXPECT_EQ(outer.right, suggested.right);
+    EXPECT_EQ(outer.bottom, suggested.bottom);
+    SIZE client = ui.client_size();
+    expect_layout(ui, compute_layout(client.cx, client.cy, 96));
+    EXPECT_TRUE(ui.alive());
+
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
+
 }  // namespace
