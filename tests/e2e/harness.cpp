@@ -157,12 +157,8 @@ static std::wstring environment_with(const std::vector<std::wstring>& extra)
     return block + L'\0';
 }
 
-launch release::start(const std::wstring& args) const
-{
-    return start(args, {});
-}
-
-launch release::start(const std::wstring& args, const std::vector<std::wstring>& env) const
+launch release::start(const std::wstring& args, const std::vector<std::wstring>& env,
+                       const std::wstring& cwd) const
 {
     std::wstring block = environment_with(env);
     launch l;
@@ -172,7 +168,7 @@ launch release::start(const std::wstring& args, const std::vector<std::wstring>&
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                             &block[0], build_folder().c_str(), &si, &pi);
+                             &block[0], cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
     EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
     if (ok) {
         CloseHandle(pi.hThread);
@@ -206,9 +202,9 @@ launch::~launch()
     }
 }
 
-DWORD release::run(const std::wstring& args, DWORD timeout_ms) const
+DWORD release::run(const std::wstring& args, DWORD timeout_ms, const std::wstring& cwd) const
 {
-    launch l = start(args);
+    launch l = start(args, {}, cwd);
     return l.wait(timeout_ms);
 }
 
