@@ -6,6 +6,7 @@
 #include "window/window_controls.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/release_paths.h"
 #include "settings/settings.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
@@ -107,8 +108,8 @@ static void on_choose_iso()
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = launcher_state.main_window;
+    // Two pairs and the closing zero; with no filter index the first pair is selected.
     dialog.lpstrFilter = L"PS2 disc images (*.iso)\0*.iso\0All files (*.*)\0*.*\0";
-    dialog.nFilterIndex = 1;
     dialog.lpstrFile = path;
     dialog.nMaxFile = chosen_path_chars;   // characters, not bytes
     dialog.lpstrTitle = L"Choose your Lornvale (NTSC-U, VSPH-00417) disc image";
@@ -126,7 +127,7 @@ static void on_choose_iso()
 static void on_open_logs(HWND window)
 {
     wchar_t logs[path_chars];
-    format_text(logs, path_chars, L"%ls\\%ls", launcher_state.install_dir, L"logs");
+    form_path(logs, rel::logs);
     ShellExecuteW(window, L"open", logs, nullptr, nullptr, SW_SHOWNORMAL);
 }
 

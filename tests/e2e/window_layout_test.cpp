@@ -86,6 +86,25 @@ TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)
     SIZE client = ui.client_size();
     expect_layout(ui, compute_layout(client.cx, client.cy, c.dpi));
 
+    // The seven controls: class, style, extended style and id.
+    struct { HWND control; const wchar_t* cls; LONG style, ex_style; int id; } controls[] = {
+        {ui.intro, L"Static", 0x50000000, 0, 0},
+        {ui.choose, L"Button", 0x50010001, 0, 101},
+        {ui.open_logs, L"Button", 0x50010000, 0, 103},
+        {ui.close, L"Button", 0x50010000, 0, 102},
+        {ui.status, L"Static", 0x5000400C, 0, 0},
+        {ui.progress, L"msctls_progress32", 0x50000000, 0, 0},
+        {ui.output, L"Edit", 0x50200844, WS_EX_CLIENTEDGE, 0},
+    };
+    for (const auto& c : controls) {
+        wchar_t cls[64] = {};
+        GetClassNameW(c.control, cls, 64);
+        EXPECT_EQ(_wcsicmp(cls, c.cls), 0) << utf8(cls);
+        EXPECT_EQ(GetWindowLongW(c.control, GWL_STYLE), c.style) << utf8(cls) << " " << c.id;
+        EXPECT_EQ(GetWindowLongW(c.control, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, c.ex_style) << utf8(cls);
+        EXPECT_EQ(GetDlgCtrlID(c.control), c.id) << utf8(cls);
+    }
+
     // Resized to the worked example's client area: laid out again on WM_SIZE.
     SetWindowPos(ui.window, nullptr, 0, 0, outer.right - outer.left - client.cx + c.example_client.cx,
                  outer.bottom - outer.top - client.cy + c.example_client.cy, SWP_NOMOVE | SWP_NOZORDER);
