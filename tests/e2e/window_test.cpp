@@ -318,3 +318,27 @@ TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), 1u);
 }
+
+// "Open logs folder" hands the folder to the shell: Wine's explorer shows it.
+TEST(WindowOpenLogs, ShowsTheLogsFolderAndLogsNothing)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    size_t log_lines = r.log().size();
+
+    ui.click(ui.open_logs);
+    HWND folder = nullptr;
+    EXPECT_TRUE(wait_until([&] { return (folder = FindWindowW(L"ExplorerWClass", L"logs")) != nullptr; }));
+    if (folder)
+        PostMessageW(folder, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(r.log().size(), log_lines);
+    EXPECT_EQ(ui.text(ui.status), waiting);
+
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
