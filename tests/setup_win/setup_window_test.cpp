@@ -172,6 +172,10 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
     handle_setup_line(line.c_str());
     EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
+    // A character cut in two at the limit becomes the replacement character.
+    line = "@error " + std::string(2039, 'e') + "\xc3\xa9";
+    handle_setup_line(line.c_str());
+    EXPECT_EQ(std::wstring(launcher_state.error_text), std::wstring(2039, L'e') + L"\xfffd");
     handle_setup_line("@progress 150");
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
 }
