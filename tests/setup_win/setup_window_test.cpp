@@ -219,3 +219,23 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     MSG m;
     EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_ENDED, PM_NOREMOVE)) << "no reader may post";
 }
+
+TEST_F(SetupWindow, BatchStartsReturn1000PlusTheStatusAndSetTheSamePath)
+{
+    release r;
+    use_release(r);
+    launcher_state.batch = 1;
+    struct {
+        const char* scenario;
+        int result;
+    } cases[] = {{"exit 3", 1003}, {"print @done\nexit 0", 1000}, {"exit 0xFFFFFC18", 0}};
+    for (const auto& c : cases) {
+        r.setup_script(c.scenario);
+        EXPECT_EQ(start_setup(L""), c.result) << c.scenario;
+        EXPECT_EQ(launcher_state.setup_running, 1) << c.scenario;   // set by every start that ran the script
+    }
+    EXPECT_TRUE(got.lines.empty()) << "batch runs post nothing";
+    std::vector<std::vector<std::string>> calls = r.python_calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(record_env(calls[0], "PATH"), record_env(calls[2], "PATH"));   // replaced, never appended to
+}
