@@ -4,10 +4,15 @@
 //                             working folder, NUL input, output into
 //                             logs\play.log) and wait; ends with its status.
 //   lv_starter.exe time <folder> <runs>
-//                             runs <folder>\Lornvale.exe and <folder>\lv_starter.exe
-//                             alternately, timing CreateProcess to end of each
-//                             with QueryPerformanceCounter, and prints the medians.
+//                             runs <folder>\Lornvale.exe, <folder>\lv_starter.exe
+//                             and <folder>\lv_starter_gui.exe in turn, timing
+//                             CreateProcess to the end of each with
+//                             QueryPerformanceCounter, and prints the medians.
+// lv_starter_gui.exe is the same starter built as Lornvale.exe is linked (GUI
+// subsystem, user32 and shell32 loaded at start), to tell what the launcher's
+// own work costs from what loading those libraries costs under Wine.
 #include <windows.h>
+#include <shellapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <algorithm>
@@ -76,6 +81,11 @@ static double timed_run(const std::wstring& exe, const std::wstring& args, const
     return status == 0 ? ms : -1;
 }
 
+struct timed {
+    const wchar_t* exe;
+    std::vector<double> ms;
+};
+
 static double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -83,44 +93,52 @@ static double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-static int time_both(const std::wstring& folder, int runs)
+static int time_all(const std::wstring& folder, int runs)
 {
-    std::wstring launcher = folder + L"\\Lornvale.exe", starter = folder + L"\\lv_starter.exe";
-    // One of each first, untimed, so that both start from warm caches.
-    if (timed_run(launcher, L"", folder) < 0 || timed_run(starter, L"", folder) < 0) {
-        printf("a warm-up run failed\n");
-        return 1;
-    }
-    std::vector<double> a, b, ratio;
-    for (int i = 0; i < runs; ++i) {
-        // Alternate which goes first, so neither always follows the other.
-        double ta, tb;
-        if (i % 2 == 0) {
-            ta = timed_run(launcher, L"", folder);
-            tb = timed_run(starter, L"", folder);
-        } else {
-            tb = timed_run(starter, L"", folder);
-            ta = timed_run(launcher, L"", folder);
-        }
-        if (ta < 0 || tb < 0) {
-            printf("run %d failed\n", i + 1);
+    timed all[] = {{L"Lornvale.exe", {}}, {L"lv_starter.exe", {}}, {L"lv_starter_gui.exe", {}}};
+    const int kinds = 3;
+    // One of each first, untimed, so that all start from warm caches.
+    for (timed& t : all)
+        if (timed_run(folder + L"\\" + t.exe, L"", folder) < 0) {
+            printf("the warm-up run of %ls failed\n", t.exe);
             return 1;
         }
-        printf("run %2d  Lornvale.exe %8.2f ms   lv_starter.exe %8.2f ms   ratio %.3f\n", i + 1, ta, tb, ta / tb);
-        a.push_back(ta);
-        b.push_back(tb);
-        ratio.push_back(ta / tb);
+    std::vector<double> ratio_min, ratio_gui;
+    for (int i = 0; i < runs; ++i) {
+        // Rotate which goes first, so that none always follows another.
+        double ms[kinds];
+        for (int k = 0; k < kinds; ++k) {
+            int which = (i + k) % kinds;
+            ms[which] = timed_run(folder + L"\\" + all[which].exe, L"", folder);
+            if (ms[which] < 0) {
+                printf("run %d of %ls failed\n", i + 1, all[which].exe);
+                return 1;
+            }
+            all[which].ms.push_back(ms[which]);
+        }
+        ratio_min.push_back(ms[0] / ms[1]);
+        ratio_gui.push_back(ms[0] / ms[2]);
+        printf("run %2d  Lornvale.exe %8.2f ms  lv_starter.exe %8.2f ms  lv_starter_gui.exe %8.2f ms\n", i + 1,
+               ms[0], ms[1], ms[2]);
     }
-    printf("median Lornvale.exe   %.2f ms\n", median(a));
-    printf("median lv_starter.exe %.2f ms\n", median(b));
-    printf("ratio of the medians  %.3f\n", median(a) / median(b));
-    printf("median of the ratios  %.3f (goal <= 1.15)\n", median(ratio));
+    for (timed& t : all)
+        printf("median %-18ls %8.2f ms\n", t.exe, median(t.ms));
+    printf("Lornvale.exe / lv_starter.exe:     ratio of the medians %.3f, median of the ratios %.3f (goal <= 1.15)\n",
+           median(all[0].ms) / median(all[1].ms), median(ratio_min));
+    printf("Lornvale.exe / lv_starter_gui.exe: ratio of the medians %.3f, median of the ratios %.3f\n",
+           median(all[0].ms) / median(all[2].ms), median(ratio_gui));
     return 0;
 }
 
 int wmain(int argc, wchar_t** argv)
 {
+#ifdef LV_STARTER_LINKS_LIKE_LAUNCHER
+    if (argc < 0) {   // never true: keeps user32 and shell32 among the imports
+        MessageBoxW(nullptr, CommandLineToArgvW(L"", &argc)[0], L"", MB_OK);
+        return 1;
+    }
+#endif
     if (argc == 4 && wcscmp(argv[1], L"time") == 0)
-        return time_both(argv[2], _wtoi(argv[3]));
+        return time_all(argv[2], _wtoi(argv[3]));
     return start_game();
 }
