@@ -35,12 +35,12 @@ static VkResult create_instance(PFN_vkCreateInstance create, VkInstance* instanc
     return create(&info, nullptr, instance);
 }
 
-// deviceName is UTF-8; a driver that forgot its terminator still ends at
-// the array's end.
+// deviceName is UTF-8 and at most 255 bytes before its terminator; a driver
+// that fills the whole array gets its first 255 bytes.
 static void device_name(const VkPhysicalDeviceProperties& props, wchar_t* out)
 {
     int bytes = 0;
-    while (bytes < (int)VK_MAX_PHYSICAL_DEVICE_NAME_SIZE && props.deviceName[bytes] != '\0')
+    while (bytes < device_name_chars - 1 && props.deviceName[bytes] != '\0')
         ++bytes;
     int units = bytes > 0 ? MultiByteToWideChar(CP_UTF8, 0, props.deviceName, bytes, out, device_name_chars - 1) : 0;
     out[units > 0 ? units : 0] = L'\0';

@@ -43,6 +43,14 @@ public:
     void game_scenario(const std::string& scenario) const;  // bin\lvboot.scenario
     void install_build() const;                             // bin\lvboot.exe and a current stamp
 
+    // Puts a Vulkan loader stand-in into bin as vulkan-1.dll: the one that
+    // plays the description (bin\vulkan-standin.txt, see vulkan_standin.cpp),
+    // or the broken one that lacks vkGetInstanceProcAddr.
+    void vulkan_loader(const std::string& description) const;
+    void broken_vulkan_loader() const;
+    // What the loader stand-in in bin was asked, one call a line.
+    std::vector<std::string> vulkan_record() const;
+
     launch start(const std::wstring& args) const;
     DWORD run(const std::wstring& args, DWORD timeout_ms = 60000) const;
 

@@ -61,14 +61,14 @@ static void read_config()
     instance_result = VK_SUCCESS;
     enumerate_fails = false;
     for (const std::string& line : standin::read_lines(here + L"\\vulkan-standin.txt")) {
-        char word[32] = {};
+        char word[64] = {};
         int value = 0;
         if (sscanf(line.c_str(), "instance %d", &value) == 1) {
             instance_result = (VkResult)value;
         } else if (sscanf(line.c_str(), "enumerate %d", &value) == 1) {
             enumerate_fails = true;
             enumerate_result = (VkResult)value;
-        } else if (sscanf(line.c_str(), "missing %31s", word) == 1) {
+        } else if (sscanf(line.c_str(), "missing %63s", word) == 1) {
             missing.push_back(word);
         } else if (line.compare(0, 7, "device ") == 0) {
             standin_device d = {};
