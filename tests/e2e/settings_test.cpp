@@ -80,6 +80,9 @@ struct probe_case {
     std::vector<std::string> calls;      // the loader's calls once loaded
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
+
 const std::string long_name(300, 'N');
 
 const probe_case probe_cases[] = {
