@@ -23,20 +23,22 @@ tail -n 3 "$results/unit.log"
 export LV_BUILD="$top/build/mingw"
 source tests/wine_env.sh
 e2e="$LV_BUILD/tests/e2e_tests.exe"
+# GoogleTest under Wine takes a path without a drive letter as relative.
+wresults=$(winepath -w "$results" 2>/dev/null)
 
 # Without a display first: Wine then has no Vulkan driver to offer.
 echo "== end-to-end tests without a display (Wine)"
 lv_wine_start
 env -u DISPLAY -u WAYLAND_DISPLAY wine "$e2e" --gtest_filter='NoDisplay*' \
-  --gtest_output="xml:$results/e2e-nodisplay.xml" >"$results/e2e-nodisplay.log" 2>&1
+  --gtest_output="xml:$wresults\\e2e-nodisplay.xml" >"$results/e2e-nodisplay.log" 2>&1
 lv_wine_stop
 tail -n 3 "$results/e2e-nodisplay.log"
 
 echo "== end-to-end tests (Wine under Xvfb)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   source tests/wine_env.sh; lv_wine_start
-  wine "$0" --gtest_filter="-NoDisplay*" --gtest_output="xml:$1/e2e.xml" >"$1/e2e.log" 2>&1
-  lv_wine_stop' "$e2e" "$results"
+  wine "$0" --gtest_filter="-NoDisplay*" --gtest_output="xml:$2\\e2e.xml" >"$1/e2e.log" 2>&1
+  lv_wine_stop' "$e2e" "$results" "$wresults"
 tail -n 3 "$results/e2e.log"
 
 for extra in tests/*_check.py; do

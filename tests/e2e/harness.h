@@ -43,14 +43,6 @@ public:
     void game_scenario(const std::string& scenario) const;  // bin\lvboot.scenario
     void install_build() const;                             // bin\lvboot.exe and a current stamp
 
-    // Puts a Vulkan loader stand-in into bin as vulkan-1.dll: the one that
-    // plays the description (bin\vulkan-standin.txt, see vulkan_standin.cpp),
-    // or the broken one that lacks vkGetInstanceProcAddr.
-    void vulkan_loader(const std::string& description) const;
-    void broken_vulkan_loader() const;
-    // What the loader stand-in in bin was asked, one call a line.
-    std::vector<std::string> vulkan_record() const;
-
     launch start(const std::wstring& args) const;
     DWORD run(const std::wstring& args, DWORD timeout_ms = 60000) const;
 
@@ -62,6 +54,14 @@ public:
     std::vector<std::vector<std::string>> python_calls() const;
     // The game stand-in's record of its one start (empty when never started).
     std::vector<std::string> game_record() const;
+
+    // Puts a Vulkan loader stand-in into folder (relative) as vulkan-1.dll:
+    // the one that plays the description (vulkan-standin.txt beside it, see
+    // vulkan_standin.cpp), or the broken one without vkGetInstanceProcAddr.
+    void vulkan_loader(const std::string& description, const std::wstring& folder = L"bin") const;
+    void broken_vulkan_loader() const;
+    // What the loader stand-in in folder was asked, one call a line.
+    std::vector<std::string> vulkan_record(const std::wstring& folder = L"bin") const;
 
 private:
     std::wstring dir_;
