@@ -252,6 +252,19 @@ TEST(SettingsWineLoader, LlvmpipeMeansSoftware)
     EXPECT_EQ(r.read(L"lv.ini"), software_ini("no suitable Vulkan GPU"));
 }
 
+// Only bin's loader is taken by path: a vulkan-1.dll planted beside
+// Lornvale.exe is not picked up by the system-folder search.
+TEST(SettingsWineLoader, LoaderBesideTheLauncherIsNotTaken)
+{
+    release r;
+    r.vulkan_loader("device 2 403000 1 Planted\n", L".");
+    run_successful_setup(r);
+    std::vector<std::string> lines = settings_lines(r);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Vulkan device 0: llvmpipe ", 0), 0u) << lines[0];
+    EXPECT_TRUE(r.vulkan_record(L".").empty());
+}
+
 // Without a display Wine offers no Vulkan driver: the instance fails.
 TEST(NoDisplaySettingsWineLoader, NoDriverWithoutADisplay)
 {
