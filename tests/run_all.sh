@@ -38,8 +38,11 @@ echo "== end-to-end tests (Wine under Xvfb)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   source tests/wine_env.sh; lv_wine_start
   wine "$0" --gtest_filter="-NoDisplay*" --gtest_output="xml:$2\\e2e.xml" >"$1/e2e.log" 2>&1
+  wine "$(dirname "$0")/setup_win_tests.exe" --gtest_output="xml:$2\\setup-win.xml" >"$1/setup-win.log" 2>&1
   lv_wine_stop' "$e2e" "$results" "$wresults"
 tail -n 3 "$results/e2e.log"
+echo "== setup runner in process (Wine under Xvfb)"
+tail -n 3 "$results/setup-win.log"
 
 for extra in tests/*_check.py; do
   [ -f "$extra" ] || continue

@@ -7,7 +7,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 results = pathlib.Path(sys.argv[1])
-expected = ["unit.xml", "e2e-nodisplay.xml", "e2e.xml"]
+expected = ["unit.xml", "e2e-nodisplay.xml", "e2e.xml", "setup-win.xml"]
 passed = failed = 0
 missing = [name for name in expected if not (results / name).exists()]
 for report in sorted(results.glob("*.xml")):

@@ -133,7 +133,9 @@ static void create_setup_job()
 static int run_batch_setup(int* status)
 {
     int r = start_setup(launcher_state.iso_path);
-    if (r == 0) {
+    // 0 also comes back from a script that ended with status -1000 (1000 plus
+    // it wraps to 0); only a start that failed leaves setup_running clear.
+    if (r == 0 && !launcher_state.setup_running) {
         log_printf(L"setup could not start: %ls", launcher_state.error_text);
         *status = exit_failure;
         return 0;

@@ -1,3 +1,6 @@
-list(APPEND LV_PURE_SOURCES)
+list(APPEND LV_PURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/recording_choice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stop_scan.cpp)
 list(APPEND LV_WIN_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/not_built_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/game_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recordings.cpp)

@@ -135,16 +135,40 @@ void release::install_build() const
     write(L"bin\\build.txt", "release=0.1\n");
 }
 
-launch release::start(const std::wstring& args) const
+// Our own environment with the given entries added or replaced, as a block
+// for CreateProcessW (CREATE_UNICODE_ENVIRONMENT).
+static std::wstring environment_with(const std::vector<std::wstring>& extra)
 {
+    std::vector<std::wstring> entries;
+    wchar_t* env = GetEnvironmentStringsW();
+    for (wchar_t* e = env; *e; e += wcslen(e) + 1)
+        entries.push_back(e);
+    FreeEnvironmentStringsW(env);
+    for (const std::wstring& add : extra) {
+        std::wstring name = add.substr(0, add.find(L'=') + 1);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (_wcsnicmp(entries[i].c_str(), name.c_str(), name.size()) == 0)
+                entries.erase(entries.begin() + (ptrdiff_t)i--);
+        entries.push_back(add);
+    }
+    std::wstring block;
+    for (const std::wstring& e : entries)
+        block += e + L'\0';
+    return block + L'\0';
+}
+
+launch release::start(const std::wstring& args, const std::vector<std::wstring>& env,
+                       const std::wstring& cwd) const
+{
+    std::wstring block = environment_with(env);
     launch l;
     std::wstring exe = path(L"Lornvale.exe");
     std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             build_folder().c_str(), &si, &pi);
+    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                             &block[0], cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
     EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
     if (ok) {
         CloseHandle(pi.hThread);
@@ -178,9 +202,9 @@ launch::~launch()
     }
 }
 
-DWORD release::run(const std::wstring& args, DWORD timeout_ms) const
+DWORD release::run(const std::wstring& args, DWORD timeout_ms, const std::wstring& cwd) const
 {
-    launch l = start(args);
+    launch l = start(args, {}, cwd);
     return l.wait(timeout_ms);
 }
 

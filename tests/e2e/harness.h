@@ -43,8 +43,12 @@ public:
     void game_scenario(const std::string& scenario) const;  // bin\lvboot.scenario
     void install_build() const;                             // bin\lvboot.exe and a current stamp
 
-    launch start(const std::wstring& args) const;
-    DWORD run(const std::wstring& args, DWORD timeout_ms = 60000) const;
+    // Starts the launcher with "NAME=value" entries added to (or replacing
+    // those of) this test program's own environment, in the folder cwd (the
+    // build folder when empty).
+    launch start(const std::wstring& args, const std::vector<std::wstring>& env = {},
+                 const std::wstring& cwd = L"") const;
+    DWORD run(const std::wstring& args, DWORD timeout_ms = 60000, const std::wstring& cwd = L"") const;
 
     // logs\launcher.log, one entry a line: timestamped lines lose their
     // "hh:mm:ss " (checked), raw lines keep their two spaces.

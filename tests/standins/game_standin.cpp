@@ -7,13 +7,25 @@
 //   seek <offset>      moves standard output's file pointer (a sparse log)
 //   sleep <ms>
 //   exit <status>      ends with that status (any 32-bit value)
-// Without a scenario it ends as a game the player closed.
+// Without a scenario it ends as a game the player closed. Besides the call,
+// the record tells what standard input is (stdin_type=GetFileType, and
+// stdin_read=the bytes one read gets) and whether we run in a job (in_job=).
 #include "standins/scenario.h"
 
 int wmain()
 {
     std::wstring here = standin::own_folder();
-    standin::write_file(here + L"\\lvboot.record", standin::describe_call());
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    char byte[16];
+    DWORD got = 0;
+    if (!ReadFile(in, byte, sizeof byte, &got, nullptr))
+        got = (DWORD)-1;
+    BOOL in_job = FALSE;
+    IsProcessInJob(GetCurrentProcess(), nullptr, &in_job);
+    standin::write_file(here + L"\\lvboot.record",
+                        standin::describe_call() + "stdin_type=" + std::to_string(GetFileType(in)) +
+                            "\nstdin_read=" + std::to_string((long)got) + "\nin_job=" +
+                            std::to_string(in_job ? 1 : 0) + "\n");
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 
     std::vector<std::string> scenario = standin::read_lines(here + L"\\lvboot.scenario");

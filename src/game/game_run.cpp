@@ -1,0 +1,157 @@
+#include "game/game_run.h"
+#include "core/exit_status.h"
+#include "core/launcher_state.h"
+#include "core/log.h"
+#include "core/release_paths.h"
+#include <stdio.h>
+#include <string.h>
+
+enum {
+    command_line_chars = 276,
+    reported_text_chars = 700,
+    stop_report_chars = 2000,
+    start_failure_chars = 600,
+};
+
+void scan_stop_reason(const wchar_t* play_log, stop_lines* out)
+{
+    static char tail[play_log_tail_bytes + 1];   // main thread only, one run per process
+    memset(tail, 0, sizeof tail);
+    memset(out, 0, sizeof *out);
+    FILE* f = play_log[0] ? _wfopen(play_log, L"rb") : nullptr;
+    if (!f)
+        return;
+    long long size = -1;
+    if (_fseeki64(f, 0, SEEK_END) == 0)
+        size = _ftelli64(f);
+    _fseeki64(f, play_log_tail_start(size), SEEK_SET);
+    size_t n = fread(tail, 1, play_log_tail_bytes, f);
+    tail[n] = '\0';
+    fclose(f);
+    scan_stop_lines(tail, out);
+}
+
+// The game's environment: the launcher's own plus the settings file and,
+// unless the player set one, the pad recording mode.
+static void set_game_environment()
+{
+    SetEnvironmentVariableW(L"LV_INI", L"..\\lv.ini");
+    if (GetEnvironmentVariableW(L"LV_PADREC", nullptr, 0) == 0)
+        SetEnvironmentVariableW(L"LV_PADREC", L"auto");
+}
+
+static void close_if_valid(HANDLE h)
+{
+    if (h != INVALID_HANDLE_VALUE && h != nullptr)
+        CloseHandle(h);
+}
+
+static int report_start_failure(DWORD error)
+{
+    wchar_t message[start_failure_chars];
+    format_text(message, start_failure_chars,
+                L"The game could not be started (Windows error %lu).\n\nTry starting Lornvale.exe with "
+                L"--setup to build it again. Details: logs\\launcher.log",
+                error);
+    report_message(message, MB_ICONERROR | MB_SETFOREGROUND);
+    return exit_failure;
+}
+
+// Starts the game with its output in the play log and waits for its end.
+// Returns 1 with its exit status in *status, or 0 with the Windows error in
+// *status when it could not be started.
+static int start_and_wait(const wchar_t* game, const wchar_t* work_dir, const wchar_t* play_log,
+                          DWORD* status)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    // A log that cannot be created leaves the game without output; it runs all the same.
+    HANDLE log = play_log[0] ? CreateFileW(play_log, GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                             : INVALID_HANDLE_VALUE;
+    set_game_environment();
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                             OPEN_EXISTING, 0, nullptr);
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = log;
+    startup.hStdError = log;
+
+    wchar_t command_line[command_line_chars];
+    format_text(command_line, command_line_chars, L"\"%ls\" -q", game);
+    log_printf(L"starting the game: %ls", command_line);
+
+    // The game stays out of setup_job: nothing the launcher does may end it.
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(game, command_line, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                  work_dir, &startup, &process);
+    if (!started) {
+        *status = GetLastError();
+        close_if_valid(log);
+        close_if_valid(nul);
+        return 0;
+    }
+    close_if_valid(log);
+    close_if_valid(nul);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    *status = exit_code;
+    return 1;
+}
+
+// Logs how the game ended and tells the player unless it was a normal end.
+static int report_end(DWORD exit_code, const stop_lines* lines)
+{
+    log_printf(L"the game ended: exit status 0x%lx", exit_code);
+    if (lines->reason[0])
+        log_raw(lines->reason);
+
+    const char* reported = lines->crash;
+    if (!reported[0]) {
+        if (exit_code == 0 && strcmp(lines->reason, "window closed") == 0)
+            return exit_ok;
+        reported = lines->reason[0] ? lines->reason : "(no reason in the log)";
+    }
+    wchar_t text[reported_text_chars];
+    if (MultiByteToWideChar(CP_UTF8, 0, reported, -1, text, reported_text_chars) <= 0)
+        text[0] = L'\0';
+    text[reported_text_chars - 1] = L'\0';
+
+    wchar_t report[stop_report_chars];
+    format_text(report, stop_report_chars,
+                L"The game stopped unexpectedly (exit status 0x%lx):\n\n%ls\n\nPlease report it (see "
+                L"README.txt, \"Reporting bugs\") and attach logs\\play.log and logs\\launcher.log from "
+                L"the folder %ls.",
+                exit_code, text, launcher_state.install_dir);
+    report_message(report, MB_ICONWARNING | MB_SETFOREGROUND);
+    return exit_game_stopped;
+}
+
+int run_game()
+{
+    // A path that does not fit stays empty and its step is left out; the
+    // core refuses install folders that deep, so this is only a safety net.
+    wchar_t game[path_chars], work_dir[path_chars], play_log[path_chars], prev_log[path_chars];
+    int game_fits = form_path(game, rel::game_exe) & form_path(work_dir, rel::bin);
+    form_path(play_log, rel::play_log);
+    form_path(prev_log, rel::play_prev_log);
+
+    if (play_log[0] && prev_log[0])
+        MoveFileExW(play_log, prev_log, MOVEFILE_REPLACE_EXISTING);
+    prune_recordings();
+    if (!game_fits)
+        return report_start_failure(ERROR_FILENAME_EXCED_RANGE);
+
+    DWORD status = 0;
+    if (!start_and_wait(game, work_dir, play_log, &status))
+        return report_start_failure(status);
+
+    stop_lines lines;
+    scan_stop_reason(play_log, &lines);
+    return report_end(status, &lines);
+}

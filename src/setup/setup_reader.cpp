@@ -1,0 +1,77 @@
+#include "setup/setup_reader.h"
+#include "core/launcher_state.h"
+#include "setup/line_cutter.h"
+#include "setup/post_retry.h"
+#include "setup/setup_messages.h"
+#include "setup/setup_runner.h"
+#include <stdlib.h>
+#include <string.h>
+
+enum { post_retry_pause_ms = 10 };
+
+static post_outcome post_to_window(void*, unsigned message, uintptr_t wparam, void* lparam)
+{
+    if (PostMessageW(launcher_state.main_window, message, (WPARAM)wparam, (LPARAM)lparam))
+        return post_sent;
+    // A full queue (Windows allows 10,000 posted messages) empties as the
+    // window works; anything else will not get better by waiting.
+    return GetLastError() == ERROR_NOT_ENOUGH_QUOTA ? post_busy : post_refused;
+}
+
+static int window_alive(void*)
+{
+    return IsWindow(launcher_state.main_window);
+}
+
+static void pause_briefly(void*)
+{
+    Sleep(post_retry_pause_ms);
+}
+
+static const post_channel window_channel = {nullptr, post_to_window, window_alive, pause_briefly};
+
+// Window mode: the line goes to the window as a heap copy, which belongs to
+// the window once posted and stays ours to free when it could not be.
+static void post_line(void*, const char* line, size_t)
+{
+    char* copy = _strdup(line);
+    while (!copy && IsWindow(launcher_state.main_window)) {
+        Sleep(post_retry_pause_ms);   // the window frees earlier copies as it goes
+        copy = _strdup(line);
+    }
+    if (copy && !post_until_taken(&window_channel, WM_SETUP_LINE, 0, copy))
+        free(copy);
+}
+
+static void handle_line_here(void*, const char* line, size_t)
+{
+    handle_setup_line(line);
+}
+
+DWORD WINAPI setup_reader(void* record)
+{
+    setup_pipe* pipe = (setup_pipe*)record;
+    line_sink sink = launcher_state.batch ? handle_line_here : post_line;
+
+    line_cutter cutter;
+    cutter_begin(&cutter);
+    char block[setup_read_bytes];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(pipe->read_end, block, sizeof block, &got, nullptr) || got == 0)
+            break;   // every holder of the write end has closed it, or the pipe broke
+        cutter_feed(&cutter, block, got, sink, nullptr);
+    }
+    cutter_finish(&cutter, sink, nullptr);
+
+    WaitForSingleObject(pipe->process, INFINITE);
+    DWORD status = 0;
+    if (!GetExitCodeProcess(pipe->process, &status))
+        status = 1;
+    CloseHandle(pipe->read_end);
+    CloseHandle(pipe->process);
+    if (!launcher_state.batch)
+        post_until_taken(&window_channel, WM_SETUP_ENDED, status, nullptr);
+    free(pipe);
+    return status;
+}

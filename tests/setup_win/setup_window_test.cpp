@@ -1,0 +1,217 @@
+// The setup runner in window mode, in process: the reader thread's posts to
+// a window, handle_setup_line on real controls, and the failures that can
+// come after the script already runs.
+#include "core/launcher_state.h"
+#include "core/text.h"
+#include "e2e/harness.h"
+#include "setup/setup_messages.h"
+#include "setup/setup_runner.h"
+#include "setup/setup_start_seams.h"
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+using namespace e2e;
+
+namespace {
+struct received {
+    std::vector<std::string> lines;
+    bool ended = false;
+    DWORD status = 0;
+    bool line_after_end = false;
+};
+received* inbox;
+
+LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_SETUP_LINE) {
+        inbox->line_after_end = inbox->line_after_end || inbox->ended;
+        inbox->lines.push_back((const char*)lparam);
+        handle_setup_line((const char*)lparam);
+        free((void*)lparam);
+        return 0;
+    }
+    if (message == WM_SETUP_ENDED) {
+        inbox->ended = true;
+        inbox->status = (DWORD)wparam;
+        return 0;
+    }
+    return DefWindowProcW(w, message, wparam, lparam);
+}
+
+std::wstring text_of(HWND w)
+{
+    std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
+    text.resize(GetWindowTextW(w, &text[0], (int)text.size()));
+    return text;
+}
+
+// A window with the three controls the protocol touches, as the launcher
+// window would have them, filled into launcher_state.
+class SetupWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&icc);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = test_window_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"LVSetupTestWindow";
+        RegisterClassW(&wc);
+        launcher_state = launcher_state_record();
+        window = CreateWindowExW(0, wc.lpszClassName, L"test", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        launcher_state.main_window = window;
+        launcher_state.status_label = CreateWindowExW(0, L"STATIC", L"Checking...", WS_CHILD, 0, 0, 10, 10, window,
+                                                      nullptr, wc.hInstance, nullptr);
+        launcher_state.progress_bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 10, 10, window,
+                                                      nullptr, wc.hInstance, nullptr);
+        SendMessageW(launcher_state.progress_bar, PBM_SETRANGE32, 0, 100);
+        launcher_state.output_pane = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                                     WS_CHILD | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
+                                                     0, 0, 10, 10, window, nullptr, wc.hInstance, nullptr);
+        SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
+        inbox = &got;
+    }
+
+    void TearDown() override
+    {
+        setup_seams = saved_seams;
+        if (window)
+            DestroyWindow(window);
+        if (launcher_state.setup_job)
+            CloseHandle(launcher_state.setup_job);
+        launcher_state = launcher_state_record();
+    }
+
+    void use_release(const release& r)
+    {
+        copy_text(launcher_state.install_dir, install_dir_chars, r.dir().c_str());
+        launcher_state.setup_job = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(launcher_state.setup_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+
+    // Runs the window's messages until WM_SETUP_ENDED (at most a minute).
+    void pump_until_ended()
+    {
+        ULONGLONG deadline = GetTickCount64() + 60000;
+        while (!got.ended && GetTickCount64() < deadline) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&m);
+            if (!got.ended)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        }
+        ASSERT_TRUE(got.ended) << "no WM_SETUP_ENDED";
+    }
+
+    DWORD processes_in_job()
+    {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+        QueryInformationJobObject(launcher_state.setup_job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                  nullptr);
+        return info.ActiveProcesses;
+    }
+
+    HWND window = nullptr;
+    received got;
+    setup_start_seams saved_seams = setup_seams;
+};
+}  // namespace
+
+TEST_F(SetupWindow, LinesArriveInOrderBeforeTheEnd)
+{
+    release r;
+    use_release(r);
+    r.setup_script("print @stage Building\nprint @progress 40\nprint plain\nprint @@twice\nprint @error bad disc\n"
+                   "print @need-iso\nprint @done\nspam 1000 20\nexit 6");
+    launcher_state.setup_done = 1;   // left by an earlier run: a start resets it
+    ASSERT_EQ(start_setup(L""), 1);
+    EXPECT_EQ(launcher_state.setup_running, 1);
+    pump_until_ended();
+
+    EXPECT_EQ(got.status, 6u);
+    EXPECT_FALSE(got.line_after_end);
+    ASSERT_EQ(got.lines.size(), 1007u);
+    std::vector<std::string> first(got.lines.begin(), got.lines.begin() + 7);
+    EXPECT_EQ(first, (std::vector<std::string>{"@stage Building", "@progress 40", "plain", "@@twice", "@error bad disc",
+                                               "@need-iso", "@done"}));
+    EXPECT_EQ(got.lines.back(), std::string(19, 'x'));
+    EXPECT_EQ(text_of(launcher_state.status_label), L"Building");
+    EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 40);
+    std::wstring pane = text_of(launcher_state.output_pane);
+    EXPECT_EQ(pane.substr(0, 47), L"stage Building\r\nplain\r\n@twice\r\nerror bad disc\r\n");
+    EXPECT_STREQ(launcher_state.error_text, L"bad disc");
+    EXPECT_EQ(launcher_state.setup_done, 1);
+    EXPECT_EQ(launcher_state.setup_need_iso, 1);
+}
+
+TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
+{
+    struct {
+        size_t before;
+        size_t after;   // with "line\r\n" added
+    } cases[] = {{60000, 60006}, {60001, 40007}};
+    for (const auto& c : cases) {
+        std::wstring text(c.before, L'a');
+        SetWindowTextW(launcher_state.output_pane, text.c_str());
+        handle_setup_line("line");
+        std::wstring pane = text_of(launcher_state.output_pane);
+        EXPECT_EQ(pane.size(), c.after) << c.before;
+        EXPECT_EQ(pane.substr(pane.size() - 6), L"line\r\n");
+    }
+}
+
+TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
+{
+    std::string line = "@stage " + std::string(2100, 's');
+    handle_setup_line(line.c_str());
+    EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
+    EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
+    handle_setup_line("@progress 150");
+    EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
+}
+
+namespace {
+setup_pipe* no_memory() { return nullptr; }
+HANDLE no_thread(setup_pipe*)
+{
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
+{
+    struct {
+        setup_start_seams seams;
+        const wchar_t* error;
+    } cases[] = {
+        {{no_memory, saved_seams.start_reader_thread}, L"The setup was stopped: the launcher ran out of memory."},
+        {{saved_seams.allocate_pipe, no_thread},
+         L"The setup was stopped: its output could not be read (Windows error 8)."},
+    };
+    release r;
+    use_release(r);
+    r.setup_script("grandchild gc.pid\nsleep 120000");
+    for (const auto& c : cases) {
+        setup_seams = c.seams;
+        launcher_state.setup_done = 1;
+        launcher_state.setup_need_iso = 1;
+        EXPECT_EQ(start_setup(L""), 0);
+        EXPECT_STREQ(launcher_state.error_text, c.error);
+        EXPECT_EQ(launcher_state.setup_running, 0);   // a failed start leaves the run flags alone
+        EXPECT_EQ(launcher_state.setup_done, 1);
+        EXPECT_EQ(launcher_state.setup_need_iso, 1);
+        for (int i = 0; i < 250 && processes_in_job() > 0; ++i)
+            Sleep(20);
+        EXPECT_EQ(processes_in_job(), 0u) << "the script still runs";
+    }
+    setup_seams = saved_seams;
+    MSG m;
+    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_ENDED, PM_NOREMOVE)) << "no reader may post";
+}
