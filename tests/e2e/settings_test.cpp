@@ -85,6 +85,15 @@ void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
 
 const std::string long_name(300, 'N');
 
+std::string repeat(const std::string& piece, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += piece;
+    return all;
+}
+const std::string replacement = "\xEF\xBF\xBD";   // U+FFFD in UTF-8
+
 const probe_case probe_cases[] = {
     {"IntegratedThenDiscrete",
      "device 1 402000 1 Integrated A\ndevice 2 403000 1 Discrete B\n",
@@ -140,6 +149,13 @@ const probe_case probe_cases[] = {
      {"Vulkan device 0: " + long_name.substr(0, 255) + ", type 2, API 1.3, compute 1",
       "lv.ini written: renderer gpu (" + long_name.substr(0, 255) + ")"},
      gpu_ini(long_name.substr(0, 255)), created({"enumerate 16", "destroy"})},
+    // Each bad byte becomes U+FFFD, three bytes in UTF-8: 255 of them exceed
+    // the reason's 700 bytes, so the file's reason is empty; the log has it.
+    {"BadUtf8NameTooLongForTheFile",
+     "device 2 403000 1 " + repeat("\\xFF", 255) + "\n",
+     {"Vulkan device 0: " + repeat(replacement, 255) + ", type 2, API 1.3, compute 1",
+      "lv.ini written: renderer gpu (" + repeat(replacement, 255) + ")"},
+     gpu_ini(""), created({"enumerate 16", "destroy"})},
     {"InstanceFails",
      "instance -3\ndevice 2 403000 1 Unseen\n",
      {"lv.ini written: renderer software (no Vulkan driver)"},
