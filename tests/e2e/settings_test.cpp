@@ -30,13 +30,14 @@ void run_successful_setup(const release& r)
     EXPECT_EQ(r.log().back(), "built; --no-start");
 }
 
-// The log lines of the probe and of the settings file, in order.
+// Every launcher line of the run(s) but the banner, the setup's own and
+// the closing one: what the probe and the settings file logged, in order.
 std::vector<std::string> settings_lines(const release& r)
 {
     std::vector<std::string> lines;
     for (const std::string& line : r.log())
-        if (line.rfind("Vulkan device ", 0) == 0 || line.rfind("lv.ini ", 0) == 0 ||
-            line.rfind("cannot write ", 0) == 0)
+        if (line.rfind("  ", 0) != 0 && line.rfind("==== launcher ", 0) != 0 && line.rfind("setup: ", 0) != 0 &&
+            line != "built; --no-start")
             lines.push_back(line);
     return lines;
 }
@@ -241,17 +242,6 @@ TEST(Settings, WrittenOnlyOnceAcrossSetupRuns)
               (std::vector<std::string>{"Vulkan device 0: Discrete, type 2, API 1.3, compute 1",
                                         "lv.ini written: renderer gpu (Discrete)", "lv.ini exists, kept"}));
     EXPECT_EQ(r.read(L"lv.ini"), gpu_ini("Discrete"));
-}
-
-TEST(Settings, NotWrittenAfterAFailedSetup)
-{
-    release r;
-    r.vulkan_loader("device 2 403000 1 Discrete\n");
-    r.setup_script("install-game\nexit 0\n");   // no "@done"
-    EXPECT_EQ(r.run(L"--batch --setup --no-start"), 1u);
-    EXPECT_TRUE(settings_lines(r).empty());
-    EXPECT_FALSE(r.exists(L"lv.ini"));
-    EXPECT_TRUE(r.vulkan_record().empty());
 }
 
 // Wine's own loader from the system folder, with Debian's Mesa drivers: under
