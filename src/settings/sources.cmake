@@ -1,3 +1,6 @@
-list(APPEND LV_PURE_SOURCES)
+list(APPEND LV_PURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/renderer_choice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_text.cpp)
 list(APPEND LV_WIN_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/not_built_yet.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vulkan_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_settings.cpp)

@@ -11,6 +11,8 @@ enum { post_retry_pause_ms = 10 };
 
 static post_outcome post_to_window(void*, unsigned message, uintptr_t wparam, void* lparam)
 {
+    if (!launcher_state.main_window)
+        return post_refused;   // a null window would mean this thread's own queue
     if (PostMessageW(launcher_state.main_window, message, (WPARAM)wparam, (LPARAM)lparam))
         return post_sent;
     // A full queue (Windows allows 10,000 posted messages) empties as the

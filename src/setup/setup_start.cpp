@@ -77,7 +77,8 @@ int start_setup(const wchar_t* iso_path)
                              : GetFileAttributesW(script) == INVALID_FILE_ATTRIBUTES ? script
                                                                                      : nullptr;
     if (missing) {
-        format_text(launcher_state.error_text, error_text_chars, L"Parts of the release are missing (%ls). Please unzip the whole release again.", missing);
+        format_text(launcher_state.error_text, error_text_chars,
+                    L"Parts of the release are missing (%ls). Please unzip the whole release again.", missing);
         return 0;
     }
 
@@ -113,7 +114,8 @@ int start_setup(const wchar_t* iso_path)
     PROCESS_INFORMATION started = {};
     if (!CreateProcessW(python, command_line, nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
                         nullptr, engine, &startup, &started)) {
-        format_text(launcher_state.error_text, error_text_chars, L"The bundled Python could not be started (Windows error %lu).", GetLastError());
+        format_text(launcher_state.error_text, error_text_chars,
+                    L"The bundled Python could not be started (Windows error %lu).", GetLastError());
         CloseHandle(read_end);
         CloseHandle(write_end);
         if (nul)
@@ -137,7 +139,8 @@ int start_setup(const wchar_t* iso_path)
         stop_unread_script(process);
         CloseHandle(read_end);
         CloseHandle(process);
-        format_text(launcher_state.error_text, error_text_chars, L"%ls", L"The setup was stopped: the launcher ran out of memory.");
+        format_text(launcher_state.error_text, error_text_chars, L"%ls",
+                    L"The setup was stopped: the launcher ran out of memory.");
         return 0;
     }
 
@@ -169,7 +172,8 @@ int start_setup(const wchar_t* iso_path)
         launcher_state.setup_done = was_done;
         launcher_state.setup_need_iso = was_need_iso;
         launcher_state.setup_running = was_running;
-        format_text(launcher_state.error_text, error_text_chars, L"The setup was stopped: its output could not be read (Windows error %lu).", error);
+        format_text(launcher_state.error_text, error_text_chars,
+                    L"The setup was stopped: its output could not be read (Windows error %lu).", error);
         return 0;
     }
     CloseHandle(reader);   // detached: nothing waits for the reader

@@ -259,6 +259,22 @@ std::vector<std::string> release::game_record() const
     return split_lines(read(L"bin\\lvboot.record"));
 }
 
+void release::vulkan_loader(const std::string& description, const std::wstring& folder) const
+{
+    copy_or_fail(build_folder() + L"\\tests\\vulkan\\vulkan-1.dll", path(folder + L"\\vulkan-1.dll"));
+    write(folder + L"\\vulkan-standin.txt", description);
+}
+
+void release::broken_vulkan_loader() const
+{
+    copy_or_fail(build_folder() + L"\\tests\\vulkan-broken\\vulkan-1.dll", path(L"bin\\vulkan-1.dll"));
+}
+
+std::vector<std::string> release::vulkan_record(const std::wstring& folder) const
+{
+    return split_lines(read(folder + L"\\vulkan-standin.record"));
+}
+
 std::string record_value(const std::vector<std::string>& record, const std::string& key)
 {
     for (const std::string& line : record)

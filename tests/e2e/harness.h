@@ -59,6 +59,14 @@ public:
     // The game stand-in's record of its one start (empty when never started).
     std::vector<std::string> game_record() const;
 
+    // Puts a Vulkan loader stand-in into folder (relative) as vulkan-1.dll:
+    // the one that plays the description (vulkan-standin.txt beside it, see
+    // vulkan_standin.cpp), or the broken one without vkGetInstanceProcAddr.
+    void vulkan_loader(const std::string& description, const std::wstring& folder = L"bin") const;
+    void broken_vulkan_loader() const;
+    // What the loader stand-in in folder was asked, one call a line.
+    std::vector<std::string> vulkan_record(const std::wstring& folder = L"bin") const;
+
 private:
     std::wstring dir_;
 };

@@ -172,6 +172,10 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
     handle_setup_line(line.c_str());
     EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
+    // A character cut in two at the limit becomes the replacement character.
+    line = "@error " + std::string(2039, 'e') + "\xc3\xa9";
+    handle_setup_line(line.c_str());
+    EXPECT_EQ(std::wstring(launcher_state.error_text), std::wstring(2039, L'e') + L"\xfffd");
     handle_setup_line("@progress 150");
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
 }
@@ -214,4 +218,24 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     setup_seams = saved_seams;
     MSG m;
     EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_ENDED, PM_NOREMOVE)) << "no reader may post";
+}
+
+TEST_F(SetupWindow, BatchStartsReturn1000PlusTheStatusAndSetTheSamePath)
+{
+    release r;
+    use_release(r);
+    launcher_state.batch = 1;
+    struct {
+        const char* scenario;
+        int result;
+    } cases[] = {{"exit 3", 1003}, {"print @done\nexit 0", 1000}, {"exit 0xFFFFFC18", 0}};
+    for (const auto& c : cases) {
+        r.setup_script(c.scenario);
+        EXPECT_EQ(start_setup(L""), c.result) << c.scenario;
+        EXPECT_EQ(launcher_state.setup_running, 1) << c.scenario;   // set by every start that ran the script
+    }
+    EXPECT_TRUE(got.lines.empty()) << "batch runs post nothing";
+    std::vector<std::vector<std::string>> calls = r.python_calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(record_env(calls[0], "PATH"), record_env(calls[2], "PATH"));   // replaced, never appended to
 }

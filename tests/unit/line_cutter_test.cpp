@@ -54,6 +54,8 @@ TEST(LineCutter, Cases)
         {"8192 bytes: the last byte begins the next line", full + "y\n", {full, "y"}},
         {"8191 bytes at the end of output", full, {full}},
         {"two full lines and a rest", full + full + "zz", {full, full, "zz"}},
+        {"a protocol line is not cut at 2047 bytes", "@error " + std::string(3000, 'e') + "\n",
+         {"@error " + std::string(3000, 'e')}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cut(c.output), c.expected) << c.name;

@@ -1,0 +1,27 @@
+#include "settings/settings_text.h"
+
+size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf8)
+{
+    int n = snprintf(out, cap,
+                     "# Lornvale Dizido settings. The launcher wrote this file at the first start; "
+                     "the game's Options menu\r\n"
+                     "# (Down past Screen Position) changes and rewrites it. Delete it to get the "
+                     "defaults back.\r\n"
+                     "renderer = %s        # %s: %s\r\n",
+                     gpu ? "gpu" : "software", gpu ? "Vulkan GPU found" : "software renderer, because",
+                     reason_utf8);
+    if (n < 0 || (size_t)n >= cap) {
+        if (cap > 0)
+            out[0] = '\0';
+        return 0;
+    }
+    return (size_t)n;
+}
+
+int write_and_close(FILE* f, const char* bytes, size_t n)
+{
+    int whole = fwrite(bytes, 1, n, f) == n;
+    // The close flushes; a full disk shows up here at the latest.
+    int closed = fclose(f) == 0;
+    return whole && closed;
+}

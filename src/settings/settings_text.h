@@ -1,0 +1,20 @@
+// The bytes of lv.ini, and writing them so that a short write is noticed.
+#pragma once
+#include <stddef.h>
+#include <stdio.h>
+
+enum {
+    reason_chars = 300,          // the reason for the choice, wide
+    reason_utf8_bytes = 700,     // the reason as written into the file
+    settings_text_bytes = 1024,  // the whole file; the template and any reason fit
+};
+
+// Renders the settings file: three lines ending in CR LF, the last one
+// "renderer = gpu        # Vulkan GPU found: <reason>" or
+// "renderer = software        # software renderer, because: <reason>".
+// Returns its length in bytes, or 0 (out empty) when cap is too small.
+size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf8);
+
+// Writes the n bytes to f and closes it. Returns 1 when every byte reached
+// the file and the close succeeded; f is closed either way.
+int write_and_close(FILE* f, const char* bytes, size_t n);

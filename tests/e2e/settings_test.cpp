@@ -1,0 +1,281 @@
+// The renderer probe and lv.ini, written once after a successful setup run.
+// The loader is the stand-in in bin (tests/standins/vulkan_standin.cpp), or
+// Wine's own from the system folder.
+#include "e2e/harness.h"
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+const std::string ini_header =
+    "# Lornvale Dizido settings. The launcher wrote this file at the first start; the game's Options menu\r\n"
+    "# (Down past Screen Position) changes and rewrites it. Delete it to get the defaults back.\r\n";
+
+std::string gpu_ini(const std::string& name)
+{
+    return ini_header + "renderer = gpu        # Vulkan GPU found: " + name + "\r\n";
+}
+
+std::string software_ini(const std::string& reason)
+{
+    return ini_header + "renderer = software        # software renderer, because: " + reason + "\r\n";
+}
+
+// A successful batch setup that builds the game; the probe runs after it.
+void run_successful_setup(const release& r)
+{
+    r.setup_script("print @done\ninstall-game\nexit 0\n");
+    EXPECT_EQ(r.run(L"--batch --setup --no-start"), 0u);
+    EXPECT_EQ(r.log().back(), "built; --no-start");
+}
+
+// Every launcher line of the run(s) but the banner, the setup's own and
+// the closing one: what the probe and the settings file logged, in order.
+std::vector<std::string> settings_lines(const release& r)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : r.log())
+        if (line.rfind("  ", 0) != 0 && line.rfind("==== launcher ", 0) != 0 && line.rfind("setup: ", 0) != 0 &&
+            line != "built; --no-start")
+            lines.push_back(line);
+    return lines;
+}
+
+std::string devices(int count, const std::string& line)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += line + std::to_string(i) + "\n";
+    return all;
+}
+
+std::vector<std::string> logged_devices(int count, const std::string& head, const std::string& tail)
+{
+    std::vector<std::string> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back("Vulkan device " + std::to_string(i) + ": " + head + std::to_string(i) + tail);
+    return all;
+}
+
+// The loader's calls: vkCreateInstance as we make it, then the given ones.
+std::vector<std::string> created(std::vector<std::string> then)
+{
+    then.insert(then.begin(),
+                "create flags=0 layers=0 extensions=0 allocator=none app=Lornvale launcher app_version=1 "
+                "engine=(null) engine_version=0 api=0x401000");
+    return then;
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::string& b)
+{
+    a.push_back(b);
+    return a;
+}
+
+struct probe_case {
+    const char* name;
+    std::string loader;                  // what the stand-in loader plays
+    std::vector<std::string> logged;     // the probe's log lines, lv.ini's included
+    std::string ini;                     // lv.ini's exact bytes
+    std::vector<std::string> calls;      // the loader's calls once loaded
+};
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const probe_case& c, std::ostream* out) { *out << c.name; }
+
+const std::string long_name(300, 'N');
+
+std::string repeat(const std::string& piece, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += piece;
+    return all;
+}
+const std::string replacement = "\xEF\xBF\xBD";   // U+FFFD in UTF-8
+
+const probe_case probe_cases[] = {
+    {"IntegratedThenDiscrete",
+     "device 1 402000 1 Integrated A\ndevice 2 403000 1 Discrete B\n",
+     {"Vulkan device 0: Integrated A, type 1, API 1.2, compute 1",
+      "Vulkan device 1: Discrete B, type 2, API 1.3, compute 1",
+      "lv.ini written: renderer gpu (Discrete B)"},
+     gpu_ini("Discrete B"), created({"enumerate 16", "destroy"})},
+    {"TwoDiscreteFirstWins",
+     "device 2 401000 1 First\ndevice 2 403000 1 Second\n",
+     {"Vulkan device 0: First, type 2, API 1.1, compute 1",
+      "Vulkan device 1: Second, type 2, API 1.3, compute 1",
+      "lv.ini written: renderer gpu (First)"},
+     gpu_ini("First"), created({"enumerate 16", "destroy"})},
+    {"DiscreteVulkan10LosesToIntegrated11",
+     "device 2 400000 1 Old Discrete\ndevice 1 401000 1 New Integrated\n",
+     {"Vulkan device 0: Old Discrete, type 2, API 1.0, compute 1",
+      "Vulkan device 1: New Integrated, type 1, API 1.1, compute 1",
+      "lv.ini written: renderer gpu (New Integrated)"},
+     gpu_ini("New Integrated"), created({"enumerate 16", "destroy"})},
+    {"ExactlyVulkan11QualifiesJustBelowDoesNot",
+     "device 2 400fff 1 Almost\ndevice 3 401000 1 Exactly\n",
+     {"Vulkan device 0: Almost, type 2, API 1.0, compute 1",
+      "Vulkan device 1: Exactly, type 3, API 1.1, compute 1",
+      "lv.ini written: renderer gpu (Exactly)"},
+     gpu_ini("Exactly"), created({"enumerate 16", "destroy"})},
+    {"OnlyCpuIsLoggedNotChosen",
+     "device 4 4030e6 1 llvmpipe (LLVM 15.0.6, 256 bits)\n",
+     {"Vulkan device 0: llvmpipe (LLVM 15.0.6, 256 bits), type 4, API 1.3, compute 1",
+      "lv.ini written: renderer software (no suitable Vulkan GPU)"},
+     software_ini("no suitable Vulkan GPU"), created({"enumerate 16", "destroy"})},
+    {"OnlyVirtual11",
+     "device 3 401000 1 Virtual GPU\n",
+     {"Vulkan device 0: Virtual GPU, type 3, API 1.1, compute 1", "lv.ini written: renderer gpu (Virtual GPU)"},
+     gpu_ini("Virtual GPU"), created({"enumerate 16", "destroy"})},
+    {"WithoutComputeNotChosen",
+     "device 2 403000 0 No Compute\ndevice 0 401000 1 Other Kind\n",
+     {"Vulkan device 0: No Compute, type 2, API 1.3, compute 0",
+      "Vulkan device 1: Other Kind, type 0, API 1.1, compute 1",
+      "lv.ini written: renderer gpu (Other Kind)"},
+     gpu_ini("Other Kind"), created({"enumerate 16", "destroy"})},
+    {"OnlyTheFirst16DevicesCount",
+     devices(16, "device 4 403000 1 cpu ") + "device 2 403000 1 Late Discrete\n",
+     plus(logged_devices(16, "cpu ", ", type 4, API 1.3, compute 1"),
+          "lv.ini written: renderer software (no suitable Vulkan GPU)"),
+     software_ini("no suitable Vulkan GPU"), created({"enumerate 16", "destroy"})},
+    {"Utf8NameWithPercent",
+     "device 2 403000 1 Gr\\xC3\\xA4fik \\xE2\\x82\\xAC 100%s\n",
+     {"Vulkan device 0: Gr\xC3\xA4" "fik \xE2\x82\xAC 100%s, type 2, API 1.3, compute 1",
+      "lv.ini written: renderer gpu (Gr\xC3\xA4" "fik \xE2\x82\xAC 100%s)"},
+     gpu_ini("Gr\xC3\xA4" "fik \xE2\x82\xAC 100%s"), created({"enumerate 16", "destroy"})},
+    {"NameFillingTheWholeArray",
+     "device 2 403000 1 " + long_name + "\n",
+     {"Vulkan device 0: " + long_name.substr(0, 255) + ", type 2, API 1.3, compute 1",
+      "lv.ini written: renderer gpu (" + long_name.substr(0, 255) + ")"},
+     gpu_ini(long_name.substr(0, 255)), created({"enumerate 16", "destroy"})},
+    // Each bad byte becomes U+FFFD, three bytes in UTF-8: 255 of them exceed
+    // the reason's 700 bytes, so the file's reason is empty; the log has it.
+    {"BadUtf8NameTooLongForTheFile",
+     "device 2 403000 1 " + repeat("\\xFF", 255) + "\n",
+     {"Vulkan device 0: " + repeat(replacement, 255) + ", type 2, API 1.3, compute 1",
+      "lv.ini written: renderer gpu (" + repeat(replacement, 255) + ")"},
+     gpu_ini(""), created({"enumerate 16", "destroy"})},
+    {"InstanceFails",
+     "instance -3\ndevice 2 403000 1 Unseen\n",
+     {"lv.ini written: renderer software (no Vulkan driver)"},
+     software_ini("no Vulkan driver"), created({})},
+    {"NoCreateInstance",
+     "missing vkCreateInstance\n",
+     {"lv.ini written: renderer software (no Vulkan driver)"},
+     software_ini("no Vulkan driver"), {}},
+    {"EnumerationFails",
+     "enumerate -3\ndevice 2 403000 1 Unseen\n",
+     {"lv.ini written: renderer software (no suitable Vulkan GPU)"},
+     software_ini("no suitable Vulkan GPU"), created({"enumerate 16", "destroy"})},
+    {"NoDevices",
+     "",
+     {"lv.ini written: renderer software (no suitable Vulkan GPU)"},
+     software_ini("no suitable Vulkan GPU"), created({"enumerate 16", "destroy"})},
+    {"NoQueueFamilyEntryPoint",
+     "missing vkGetPhysicalDeviceQueueFamilyProperties\ndevice 2 403000 1 Unseen\n",
+     {"lv.ini written: renderer software (no suitable Vulkan GPU)"},
+     software_ini("no suitable Vulkan GPU"), created({"destroy"})},
+    {"NoDestroyInstance",
+     "missing vkDestroyInstance\ndevice 3 401000 1 Virtual GPU\n",
+     {"Vulkan device 0: Virtual GPU, type 3, API 1.1, compute 1", "lv.ini written: renderer gpu (Virtual GPU)"},
+     gpu_ini("Virtual GPU"), created({"enumerate 16"})},
+};
+
+class SettingsProbe : public ::testing::TestWithParam<probe_case> {};
+
+}  // namespace
+
+TEST_P(SettingsProbe, WritesTheChoice)
+{
+    const probe_case& c = GetParam();
+    release r;
+    r.vulkan_loader(c.loader);
+    run_successful_setup(r);
+
+    EXPECT_EQ(settings_lines(r), c.logged);
+    EXPECT_EQ(r.read(L"lv.ini"), c.ini);
+    std::vector<std::string> calls = c.calls;
+    calls.insert(calls.begin(), "loaded");
+    EXPECT_EQ(r.vulkan_record(), calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandinLoader, SettingsProbe, ::testing::ValuesIn(probe_cases),
+                         [](const ::testing::TestParamInfo<probe_case>& info) { return info.param.name; });
+
+TEST(Settings, BrokenLoaderInBinIsNotReplacedByTheSystemOne)
+{
+    release r;
+    r.broken_vulkan_loader();
+    run_successful_setup(r);
+    EXPECT_EQ(settings_lines(r), std::vector<std::string>{"lv.ini written: renderer software (broken Vulkan loader)"});
+    EXPECT_EQ(r.read(L"lv.ini"), software_ini("broken Vulkan loader"));
+    EXPECT_EQ(r.vulkan_record(), std::vector<std::string>{"loaded"});
+}
+
+TEST(Settings, ExistingSettingsAreKeptAndNoLoaderIsLoaded)
+{
+    for (bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "lv.ini is a folder" : "lv.ini is a file");
+        release r(folder ? L"-folder" : L"-file");
+        r.vulkan_loader("device 2 403000 1 Discrete\n");
+        if (folder)
+            r.write(L"lv.ini\\inside.txt", "x");
+        else
+            r.write(L"lv.ini", "renderer = software\n");
+        run_successful_setup(r);
+        EXPECT_EQ(settings_lines(r), std::vector<std::string>{"lv.ini exists, kept"});
+        EXPECT_EQ(r.read(folder ? L"lv.ini\\inside.txt" : L"lv.ini"), folder ? "x" : "renderer = software\n");
+        EXPECT_TRUE(r.vulkan_record().empty());
+    }
+}
+
+TEST(Settings, WrittenOnlyOnceAcrossSetupRuns)
+{
+    release r;
+    r.vulkan_loader("device 2 403000 1 Discrete\n");
+    run_successful_setup(r);
+    r.vulkan_loader("device 1 403000 1 Integrated\n");
+    run_successful_setup(r);
+    EXPECT_EQ(settings_lines(r),
+              (std::vector<std::string>{"Vulkan device 0: Discrete, type 2, API 1.3, compute 1",
+                                        "lv.ini written: renderer gpu (Discrete)", "lv.ini exists, kept"}));
+    EXPECT_EQ(r.read(L"lv.ini"), gpu_ini("Discrete"));
+}
+
+// Wine's own loader from the system folder, with Debian's Mesa drivers: under
+// Xvfb the one device is llvmpipe, a CPU device.
+TEST(SettingsWineLoader, LlvmpipeMeansSoftware)
+{
+    release r;
+    run_successful_setup(r);
+    std::vector<std::string> lines = settings_lines(r);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("Vulkan device 0: llvmpipe ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(", type 4, API 1."), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "lv.ini written: renderer software (no suitable Vulkan GPU)");
+    EXPECT_EQ(r.read(L"lv.ini"), software_ini("no suitable Vulkan GPU"));
+}
+
+// Only bin's loader is taken by path: a vulkan-1.dll planted beside
+// Lornvale.exe is not picked up by the system-folder search.
+TEST(SettingsWineLoader, LoaderBesideTheLauncherIsNotTaken)
+{
+    release r;
+    r.vulkan_loader("device 2 403000 1 Planted\n", L".");
+    run_successful_setup(r);
+    std::vector<std::string> lines = settings_lines(r);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Vulkan device 0: llvmpipe ", 0), 0u) << lines[0];
+    EXPECT_TRUE(r.vulkan_record(L".").empty());
+}
+
+// Without a display Wine offers no Vulkan driver: the instance fails.
+TEST(NoDisplaySettingsWineLoader, NoDriverWithoutADisplay)
+{
+    release r;
+    run_successful_setup(r);
+    EXPECT_EQ(settings_lines(r), std::vector<std::string>{"lv.ini written: renderer software (no Vulkan driver)"});
+    EXPECT_EQ(r.read(L"lv.ini"), software_ini("no Vulkan driver"));
+}
