@@ -1,5 +1,6 @@
 #include "setup/setup_reader.h"
 #include "core/launcher_state.h"
+#include "setup/line_block.h"
 #include "setup/line_cutter.h"
 #include "setup/post_retry.h"
 #include "setup/setup_messages.h"
@@ -32,17 +33,30 @@ static void pause_briefly(void*)
 
 static const post_channel window_channel = {nullptr, post_to_window, window_alive, pause_briefly};
 
-// Window mode: the line goes to the window as a heap copy, which belongs to
-// the window once posted and stays ours to free when it could not be.
-static void post_line(void*, const char* line, size_t)
+// Window mode: the lines that one read completed go to the window as one
+// heap block, which belongs to the window once posted and stays ours to free
+// when it could not be.
+static void post_lines(line_block* lines)
 {
-    char* copy = _strdup(line);
+    if (lines->count == 0)
+        return;
+    setup_lines* copy = block_copy(lines);
     while (!copy && IsWindow(launcher_state.main_window)) {
-        Sleep(post_retry_pause_ms);   // the window frees earlier copies as it goes
-        copy = _strdup(line);
+        Sleep(post_retry_pause_ms);   // the window frees earlier blocks as it goes
+        copy = block_copy(lines);
     }
     if (copy && !post_until_taken(&window_channel, WM_SETUP_LINE, 0, copy))
         free(copy);
+    block_begin(lines);
+}
+
+static void gather_line(void* context, const char* line, size_t)
+{
+    line_block* lines = (line_block*)context;
+    if (!block_add(lines, line)) {   // cannot happen with one read's lines; never drop one
+        post_lines(lines);
+        block_add(lines, line);
+    }
 }
 
 static void handle_line_here(void*, const char* line, size_t)
@@ -53,7 +67,9 @@ static void handle_line_here(void*, const char* line, size_t)
 DWORD WINAPI setup_reader(void* record)
 {
     setup_pipe* pipe = (setup_pipe*)record;
-    line_sink sink = launcher_state.batch ? handle_line_here : post_line;
+    line_sink sink = launcher_state.batch ? handle_line_here : gather_line;
+    line_block lines;   // window mode: what one read completed
+    block_begin(&lines);
 
     line_cutter cutter;
     cutter_begin(&cutter);
@@ -62,9 +78,11 @@ DWORD WINAPI setup_reader(void* record)
         DWORD got = 0;
         if (!ReadFile(pipe->read_end, block, sizeof block, &got, nullptr) || got == 0)
             break;   // every holder of the write end has closed it, or the pipe broke
-        cutter_feed(&cutter, block, got, sink, nullptr);
+        cutter_feed(&cutter, block, got, sink, &lines);
+        post_lines(&lines);
     }
-    cutter_finish(&cutter, sink, nullptr);
+    cutter_finish(&cutter, sink, &lines);
+    post_lines(&lines);
 
     WaitForSingleObject(pipe->process, INFINITE);
     DWORD status = 0;

@@ -9,5 +9,15 @@
 int start_setup(const wchar_t* iso_path);
 
 // Applies one output line (UTF-8, zero-terminated, no CR or LF): logs it and
-// follows the line protocol. Main thread only.
+// follows the line protocol. Lines the output pane shows wait for
+// show_setup_output. Main thread only.
 void handle_setup_line(const char* line);
+
+// Applies a block of lines posted by the reader (WM_SETUP_LINE), then
+// show_setup_output. The caller frees the block.
+struct setup_lines;
+void handle_setup_lines(const setup_lines* lines);
+
+// Puts the lines waiting for the output pane into it, unless more lines are
+// queued for the window and the oldest waiting one is younger than 100 ms.
+void show_setup_output();

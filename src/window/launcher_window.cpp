@@ -141,10 +141,10 @@ static void on_command(HWND window, int id)
     }
 }
 
-static void on_setup_line(LPARAM line)
+static void on_setup_line(LPARAM lines)
 {
-    handle_setup_line((const char*)line);
-    free((void*)line);
+    handle_setup_lines((const setup_lines*)lines);
+    free((void*)lines);
 }
 
 static void on_setup_ended(DWORD status)

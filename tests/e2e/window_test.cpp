@@ -4,6 +4,7 @@
 #include "e2e/ui_driver.h"
 #include "window/control_layout.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace e2e;
 
@@ -298,12 +299,17 @@ TEST(WindowChoose, CancelledDialogChangesNothing)
 }
 
 // The pane lifts the edit control's default limit, so it really grows past
-// 60000 characters and is cut back by the oldest 20000.
+// 60000 characters and is cut back by the oldest 20000. The lines come at a
+// pace the window keeps up with, so each is shown as it comes.
 TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
 {
     release r;
-    // 599 lines of 98 + CR LF and one of 99 + CR LF: 60001 characters.
-    r.setup_script("spam 599 99\nspam 1 100\nwait-file go\nprint after\nprint @need-iso\nexit 0\n");
+    // 29 lines of 1998 + CR LF and one of 1999 + CR LF: 60001 characters.
+    std::string script;
+    for (int i = 0; i < 29; ++i)
+        script += "spam 1 1999\nsleep 150\n";
+    script += "spam 1 2000\nwait-file go\nprint after\nprint @need-iso\nexit 0\n";
+    r.setup_script(script);
     launch l = r.start(L"");
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
@@ -313,8 +319,28 @@ TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     EXPECT_EQ(length(), 60001 - 20000 + 7);
     std::wstring text = ui.text(ui.output);
-    EXPECT_EQ(text.substr(0, 100), std::wstring(98, L'x') + L"\r\n");
+    EXPECT_EQ(text.substr(0, 2000), std::wstring(1998, L'x') + L"\r\n");
     EXPECT_EQ(text.substr(text.size() - 7), L"after\r\n");
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
+
+// A flood of output: the pane shows the newest whole lines, in order and
+// ending with the last one; the launcher log keeps every line.
+TEST(WindowOutput, FloodShowsTheNewestLines)
+{
+    release r;
+    r.setup_script("spam 5000 100\nprint last line\nprint @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting, 120000));
+    std::wstring text = ui.text(ui.output);
+    ASSERT_GE(text.size(), 1000u);
+    EXPECT_EQ(text.substr(text.size() - 11), L"last line\r\n");
+    EXPECT_EQ(text.substr(text.size() - 11 - 101, 101), std::wstring(99, L'x') + L"\r\n");
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "  " + std::string(99, 'x')), 5000);
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), 1u);
 }

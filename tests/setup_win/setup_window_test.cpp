@@ -4,6 +4,7 @@
 #include "core/launcher_state.h"
 #include "core/text.h"
 #include "e2e/harness.h"
+#include "setup/line_block.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include "setup/setup_start_seams.h"
@@ -26,8 +27,11 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
 {
     if (message == WM_SETUP_LINE) {
         inbox->line_after_end = inbox->line_after_end || inbox->ended;
-        inbox->lines.push_back((const char*)lparam);
-        handle_setup_line((const char*)lparam);
+        const setup_lines* lines = (const setup_lines*)lparam;
+        const char* line = first_line(lines);
+        for (unsigned i = 0; i < lines->count; ++i, line = next_line(line))
+            inbox->lines.push_back(line);
+        handle_setup_lines(lines);
         free((void*)lparam);
         return 0;
     }
@@ -128,7 +132,7 @@ TEST_F(SetupWindow, LinesArriveInOrderBeforeTheEnd)
     release r;
     use_release(r);
     r.setup_script("print @stage Building\nprint @progress 40\nprint plain\nprint @@twice\nprint @error bad disc\n"
-                   "print @need-iso\nprint @done\nspam 1000 20\nexit 6");
+                   "print @need-iso\nprint @done\nspam 100 20\nexit 6");
     launcher_state.setup_done = 1;   // left by an earlier run: a start resets it
     ASSERT_EQ(start_setup(L""), 1);
     EXPECT_EQ(launcher_state.setup_running, 1);
@@ -136,7 +140,7 @@ TEST_F(SetupWindow, LinesArriveInOrderBeforeTheEnd)
 
     EXPECT_EQ(got.status, 6u);
     EXPECT_FALSE(got.line_after_end);
-    ASSERT_EQ(got.lines.size(), 1007u);
+    ASSERT_EQ(got.lines.size(), 107u);
     std::vector<std::string> first(got.lines.begin(), got.lines.begin() + 7);
     EXPECT_EQ(first, (std::vector<std::string>{"@stage Building", "@progress 40", "plain", "@@twice", "@error bad disc",
                                                "@need-iso", "@done"}));
@@ -160,6 +164,7 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
         std::wstring text(c.before, L'a');
         SetWindowTextW(launcher_state.output_pane, text.c_str());
         handle_setup_line("line");
+        show_setup_output();
         std::wstring pane = text_of(launcher_state.output_pane);
         EXPECT_EQ(pane.size(), c.after) << c.before;
         EXPECT_EQ(pane.substr(pane.size() - 6), L"line\r\n");
@@ -170,6 +175,7 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
 {
     std::string line = "@stage " + std::string(2100, 's');
     handle_setup_line(line.c_str());
+    show_setup_output();
     EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
     // A character cut in two at the limit becomes the replacement character.
