@@ -39,9 +39,12 @@ print @stage Reading the disc image
 print @progress 30
 sleep 700
 print @stage Building the game
-print building lvboot.exe ...
+print [1/3] cc engine/gs/gs_draw.c
+print [2/3] cc engine/spu/spu_voice.c
+print [3/3] link lvboot.exe
 print @progress 70
-sleep 700
+touch demo.shot
+sleep 2000
 install-game
 print @progress 100
 print @done
@@ -75,8 +78,11 @@ else
   LV_REL="$rel" LV_ISO="$iso" LV_SHOT="$demo/window.png" xvfb-run -a -s "-screen 0 1024x640x24" bash -c '
     source tests/wine_env.sh; lv_wine_start
     wine "$LV_REL/Lornvale.exe" --iso "$LV_ISO" >/dev/null 2>&1 &
-    sleep 2.5; import -window root "$LV_SHOT"
-    wait $!; status=$?; lv_wine_stop; exit $status'
+    launcher=$!
+    for i in $(seq 1 150); do [ -f "$LV_REL/demo.shot" ] && break; sleep 0.2; done
+    sleep 0.8   # the window paints the newest lines
+    import -window root -trim +repage "$LV_SHOT"
+    wait $launcher; status=$?; lv_wine_stop; exit $status'
   status=$?
   show "first start with the window (under Xvfb; screenshot: build/demo/window.png)" "$rel" $status
   lv_wine_start
