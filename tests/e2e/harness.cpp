@@ -1,4 +1,5 @@
 #include "e2e/harness.h"
+#include "standins/scenario.h"
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -7,22 +8,12 @@ namespace e2e {
 
 std::string utf8(const std::wstring& w)
 {
-    if (w.empty())
-        return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), nullptr, 0, nullptr, nullptr);
-    std::string s(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), (int)w.size(), &s[0], n, nullptr, nullptr);
-    return s;
+    return standin::utf8(w);
 }
 
 std::wstring wide(const std::string& s)
 {
-    if (s.empty())
-        return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), (int)s.size(), &w[0], n);
-    return w;
+    return standin::wide(s);
 }
 
 std::wstring build_folder()
