@@ -36,12 +36,14 @@ else()
   # linked ahead of the toolchain's own import libraries, which are then
   # never searched for these functions.
   set(delay_libs)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
   foreach(dll ${LV_DELAYLOAD_DLLS})
     set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
     set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
+    # Run beside the output: dlltool names its symbols after the path given.
     add_custom_command(OUTPUT ${lib}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delayload
-      COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib ${lib}
+      COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib lib${dll}_delay.a
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delayload
       DEPENDS ${def} VERBATIM)
     list(APPEND delay_libs ${lib})
   endforeach()
