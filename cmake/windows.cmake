@@ -34,7 +34,8 @@ if(MSVC)
 else()
   # GNU ld has no /DELAYLOAD: dlltool makes a delay import library per DLL,
   # linked ahead of the toolchain's own import libraries, which are then
-  # never searched for these functions.
+  # never searched for these functions. The loading helper the delay
+  # libraries call comes with mingw-w64's runtime (libmingwex).
   set(delay_libs)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
   foreach(dll ${LV_DELAYLOAD_DLLS})
@@ -49,7 +50,7 @@ else()
   endforeach()
   add_custom_target(lv_delayload DEPENDS ${delay_libs})
   add_dependencies(Lornvale lv_delayload)
-  target_link_libraries(Lornvale PRIVATE ${delay_libs} delayimp)
+  target_link_libraries(Lornvale PRIVATE ${delay_libs})
 endif()
 
 add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
