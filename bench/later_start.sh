@@ -3,8 +3,9 @@
 # run, takes turns between Lornvale.exe with a current build (the game
 # stand-in ends at once with "STOP: window closed") and lv_starter.exe, which
 # only starts the same game process the same way and waits, plus the same
-# starter linked as Lornvale.exe is (lv_starter_gui.exe), which shows what
-# loading user32 and shell32 costs by itself. Times are taken inside Windows
+# starter with user32 and shell32 loaded at start (lv_starter_gui.exe), which
+# shows what loading them costs by itself; Lornvale.exe loads them only on
+# first call, so a later start should not pay it. Times are taken inside Windows
 # (QueryPerformanceCounter around CreateProcess and the wait).
 #   bash bench/later_start.sh [runs]      (default 21 of each)
 set -euo pipefail

@@ -8,9 +8,9 @@
 //                             and <folder>\lv_starter_gui.exe in turn, timing
 //                             CreateProcess to the end of each with
 //                             QueryPerformanceCounter, and prints the medians.
-// lv_starter_gui.exe is the same starter built as Lornvale.exe is linked (GUI
-// subsystem, user32 and shell32 loaded at start), to tell what the launcher's
-// own work costs from what loading those libraries costs under Wine.
+// lv_starter_gui.exe is the same starter as a GUI program with user32 and
+// shell32 loaded at start, to show what loading those libraries costs under
+// Wine (Lornvale.exe loads them on first call only).
 #include <windows.h>
 #include <shellapi.h>
 #include <stdio.h>

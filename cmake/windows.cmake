@@ -19,7 +19,39 @@ add_executable(Lornvale WIN32 ${LV_PURE_SOURCES} ${LV_WIN_SOURCES} ${CMAKE_SOURC
 target_include_directories(Lornvale PRIVATE ${CMAKE_SOURCE_DIR}/src ${LV_VK_INCLUDE})
 target_link_options(Lornvale PRIVATE -municode -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
-target_link_libraries(Lornvale PRIVATE comctl32 comdlg32 shell32 user32 gdi32)
+
+# Every library but kernel32 and msvcrt is loaded on the first call into it,
+# so that a start straight into the game loads no window library at all
+# (under Wine, user32 alone adds tens of milliseconds to each start).
+# cmake/delayload/<dll>.def lists the functions we call from each; one
+# missing there shows as a link error.
+set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32)
+if(MSVC)
+  target_link_libraries(Lornvale PRIVATE ${LV_DELAYLOAD_DLLS} delayimp)
+  foreach(dll ${LV_DELAYLOAD_DLLS})
+    target_link_options(Lornvale PRIVATE /DELAYLOAD:${dll}.dll)
+  endforeach()
+else()
+  # GNU ld has no /DELAYLOAD: dlltool makes a delay import library per DLL,
+  # linked ahead of the toolchain's own import libraries, which are then
+  # never searched for these functions. The loading helper the delay
+  # libraries call comes with mingw-w64's runtime (libmingwex).
+  set(delay_libs)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
+  foreach(dll ${LV_DELAYLOAD_DLLS})
+    set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
+    set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
+    # Run beside the output: dlltool names its symbols after the path given.
+    add_custom_command(OUTPUT ${lib}
+      COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib lib${dll}_delay.a
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delayload
+      DEPENDS ${def} VERBATIM)
+    list(APPEND delay_libs ${lib})
+  endforeach()
+  add_custom_target(lv_delayload DEPENDS ${delay_libs})
+  add_dependencies(Lornvale lv_delayload)
+  target_link_libraries(Lornvale PRIVATE ${delay_libs})
+endif()
 
 add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests ${CMAKE_BINARY_DIR}/tests)

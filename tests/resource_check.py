@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Checks the built Lornvale.exe as a file: a 64-bit GUI executable with
-ASLR, high-entropy addresses and DEP, importing only system DLLs, and
+ASLR, high-entropy addresses and DEP, importing only system DLLs, of which
+only kernel32 and msvcrt load with the process (the rest on first call), and
 carrying exactly its version block and its manifest with their values.
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
 import argparse
 import pathlib
+import re
+import struct
 import sys
 import xml.etree.ElementTree as ET
 from io import BytesIO
@@ -20,6 +23,7 @@ except ImportError:  # a python3 of its own on PATH: use Debian's python3-pefile
 
 RT_VERSION, RT_MANIFEST = 16, 24
 LANG_EN_US = 0x0409
+START_DLLS = {"kernel32.dll", "msvcrt.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
                "shell32.dll", "advapi32.dll", "msvcrt.dll", "ole32.dll", "shlwapi.dll"}
 
@@ -88,6 +92,63 @@ def resources(pe):
     return found
 
 
+def delay_imports(pe):
+    """{dll name: [function names]} of the DLLs loaded on first call.
+
+    pefile reads them when the header's delay-import entry points at them
+    (MSVC's linker sets it). GNU ld leaves that entry empty although the
+    descriptors that dlltool's delay libraries bring are in the image and in
+    use, so they are found by their shape: 32 bytes of RVAs, attributes 1, a
+    name that ends in ".dll", a module handle in writable data, and a name
+    table of named imports.
+    """
+    if hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"):
+        return {e.dll.decode().lower(): [i.name.decode() for i in e.imports if i.name]
+                for e in pe.DIRECTORY_ENTRY_DELAY_IMPORT}
+    image = pe.get_memory_mapped_image()
+
+    def section_of(rva):
+        for sec in pe.sections:
+            if sec.VirtualAddress <= rva < sec.VirtualAddress + sec.Misc_VirtualSize:
+                return sec
+        return None
+
+    def text_at(rva, pattern):
+        end = image.find(b"\0", rva, rva + 256)
+        if not section_of(rva) or end < 0:
+            return None
+        text = image[rva:end].decode("ascii", "replace")
+        return text if re.fullmatch(pattern, text) else None
+
+    def names_in(int_rva):
+        names = []
+        for at in range(int_rva, len(image) - 8, 8):
+            (entry,) = struct.unpack_from("<Q", image, at)
+            if entry == 0:
+                return names
+            name = None if entry >> 63 else text_at((entry & 0x7FFFFFFF) + 2, r"[A-Za-z_][A-Za-z0-9_@]*")
+            if name is None:
+                return None
+            names.append(name)
+        return None
+
+    found = {}
+    for sec in pe.sections:
+        start, size = sec.VirtualAddress, min(sec.Misc_VirtualSize, sec.SizeOfRawData)
+        for at in range(start, start + size - 32 + 1, 4):
+            attrs, name, hmod, iat, int_, bound, unload, stamp = struct.unpack_from("<8I", image, at)
+            if attrs != 1 or bound or unload or stamp:
+                continue
+            dll = text_at(name, r"[A-Za-z0-9_.-]+\.[dD][lL][lL]")
+            hmod_sec = section_of(hmod)
+            if not dll or not hmod_sec or not hmod_sec.Characteristics & 0x80000000 or not section_of(iat):
+                continue
+            names = names_in(int_) if section_of(int_) else None
+            if names:
+                found[dll.lower()] = names
+    return found
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -121,11 +182,25 @@ def main():
             missing.append("relocations (stripped)")
         return "missing: " + ", ".join(missing) if missing else None
 
+    start_dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
+    delayed = delay_imports(pe)
+
     @check("imports_only_system_dlls")
     def _():
-        dlls = [e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
-        other = [d for d in dlls if d not in SYSTEM_DLLS]
+        other = sorted((start_dlls | set(delayed)) - SYSTEM_DLLS)
         return "not system DLLs: " + ", ".join(other) if other else None
+
+    @check("only_kernel32_and_msvcrt_load_with_the_process")
+    def _():
+        problems = []
+        if start_dlls != START_DLLS:
+            problems.append("imported at start: %s" % ", ".join(sorted(start_dlls)))
+        # The window code calls into user32; finding it shows the scan works.
+        if "user32.dll" not in delayed:
+            problems.append("user32.dll not among the delay-loaded DLLs %s" % sorted(delayed))
+        if set(delayed) & START_DLLS:
+            problems.append("delay-loaded as well: %s" % ", ".join(sorted(set(delayed) & START_DLLS)))
+        return "; ".join(problems) or None
 
     @check("exactly_one_version_and_one_manifest")
     def _():

@@ -4,6 +4,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/options.h"
+#include "core/program_name.h"
 #include "core/release_paths.h"
 #include "core/text.h"
 #include "core/version_rules.h"
@@ -31,11 +32,16 @@ enum {
 
 // Reads the options into launcher_state. Returns 0, or the Windows error
 // when the command line could not be split; the run then goes on as with no
-// options.
+// options. A line with nothing after the program name is not split at all:
+// the splitter lives in shell32, which a start straight into the game then
+// never loads.
 static DWORD read_command_line()
 {
+    const wchar_t* line = GetCommandLineW();
+    if (!has_arguments(line))
+        return 0;
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    wchar_t** argv = CommandLineToArgvW(line, &argc);
     if (!argv) {
         DWORD error = GetLastError();
         return error ? error : ERROR_INVALID_PARAMETER;

@@ -41,6 +41,36 @@ TEST(Core, LaterStartLogsOnlyBannerAndTheGame)
     EXPECT_FALSE(r.game_record().empty());
 }
 
+// A start straight into the game loads no window library before the game
+// runs: the game stand-in lists the DLLs loaded in the launcher while it
+// waits. An argument, even one the launcher ignores, has the command line
+// split by shell32, which shows that the listing sees such loads.
+TEST(Core, LaterStartLoadsNoWindowLibrary)
+{
+    struct tail_case {
+        const wchar_t* args;
+        bool splits;
+    };
+    const tail_case cases[] = {{L"", false}, {L" \t ", false}, {L"--not-an-option", true}};
+    const std::string window_libraries[] = {"user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
+                                            "shell32.dll"};
+    release r;
+    r.install_build();
+    r.game_scenario("parent_modules\nline STOP: window closed\nexit 0\n");
+    for (const tail_case& c : cases) {
+        SCOPED_TRACE("arguments [" + utf8(c.args) + "]");
+        EXPECT_EQ(r.run(c.args), 0u);
+        std::string loaded = "," + record_value(r.game_record(), "parent_modules") + ",";
+        EXPECT_NE(loaded.find(",kernel32.dll,"), std::string::npos) << loaded;
+        if (c.splits) {
+            EXPECT_NE(loaded.find(",shell32.dll,"), std::string::npos) << loaded;
+            continue;
+        }
+        for (const std::string& dll : window_libraries)
+            EXPECT_EQ(loaded.find("," + dll + ","), std::string::npos) << dll << " is loaded: " << loaded;
+    }
+}
+
 TEST(Core, NoStartWithCurrentBuild)
 {
     release r;

@@ -7,10 +7,41 @@
 //   seek <offset>      moves standard output's file pointer (a sparse log)
 //   sleep <ms>
 //   exit <status>      ends with that status (any 32-bit value)
+//   parent_modules     adds "parent_modules=" and the DLLs loaded in the
+//                      process that started us (the launcher, waiting),
+//                      lower case, comma-separated, to the record
 // Without a scenario it ends as a game the player closed. Besides the call,
 // the record tells what standard input is (stdin_type=GetFileType, and
 // stdin_read=the bytes one read gets) and whether we run in a job (in_job=).
 #include "standins/scenario.h"
+#include <tlhelp32.h>
+#include <wctype.h>
+
+static std::string parent_modules()
+{
+    DWORD self = GetCurrentProcessId(), parent = 0;
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W p = {};
+    p.dwSize = sizeof p;
+    for (BOOL more = Process32FirstW(processes, &p); more; more = Process32NextW(processes, &p))
+        if (p.th32ProcessID == self)
+            parent = p.th32ParentProcessID;
+    CloseHandle(processes);
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, parent);
+    if (modules == INVALID_HANDLE_VALUE)
+        return "<error " + std::to_string(GetLastError()) + ">";
+    std::string list;
+    MODULEENTRY32W m = {};
+    m.dwSize = sizeof m;
+    for (BOOL more = Module32FirstW(modules, &m); more; more = Module32NextW(modules, &m)) {
+        std::wstring name = m.szModule;
+        for (wchar_t& c : name)
+            c = (wchar_t)towlower(c);
+        list += (list.empty() ? "" : ",") + standin::utf8(name);
+    }
+    CloseHandle(modules);
+    return list;
+}
 
 int wmain()
 {
@@ -54,6 +85,8 @@ int wmain()
             SetFilePointerEx(out, to, nullptr, FILE_BEGIN);
         } else if (cmd == "sleep") {
             Sleep(strtoul(arg.c_str(), nullptr, 0));
+        } else if (cmd == "parent_modules") {
+            standin::write_file(here + L"\\lvboot.record", "parent_modules=" + parent_modules() + "\n", L"ab");
         } else if (cmd == "exit") {
             ExitProcess((UINT)strtoul(arg.c_str(), nullptr, 0));
         }
