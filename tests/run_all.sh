@@ -29,16 +29,15 @@ wresults=$(winepath -w "$results" 2>/dev/null)
 # Without a display first: Wine then has no Vulkan driver to offer.
 echo "== end-to-end tests without a display (Wine)"
 lv_wine_start
-env -u DISPLAY -u WAYLAND_DISPLAY wine "$e2e" --gtest_filter='NoDisplay*' \
-  --gtest_output="xml:$wresults\\e2e-nodisplay.xml" >"$results/e2e-nodisplay.log" 2>&1
+env -u DISPLAY -u WAYLAND_DISPLAY bash tests/wine_gtest.sh "$e2e" e2e-nodisplay "$results" "$wresults" 'NoDisplay*'
 lv_wine_stop
 tail -n 3 "$results/e2e-nodisplay.log"
 
 echo "== end-to-end tests (Wine under Xvfb)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   source tests/wine_env.sh; lv_wine_start
-  wine "$0" --gtest_filter="-NoDisplay*" --gtest_output="xml:$2\\e2e.xml" >"$1/e2e.log" 2>&1
-  wine "$(dirname "$0")/setup_win_tests.exe" --gtest_output="xml:$2\\setup-win.xml" >"$1/setup-win.log" 2>&1
+  bash tests/wine_gtest.sh "$0" e2e "$1" "$2" "-NoDisplay*"
+  bash tests/wine_gtest.sh "$(dirname "$0")/setup_win_tests.exe" setup-win "$1" "$2"
   lv_wine_stop' "$e2e" "$results" "$wresults"
 tail -n 3 "$results/e2e.log"
 echo "== setup runner in process (Wine under Xvfb)"
