@@ -24,7 +24,7 @@ target_link_options(Lornvale PRIVATE -municode -mwindows
 # so that a start straight into the game loads no window library at all
 # (under Wine, user32 alone adds tens of milliseconds to each start).
 # cmake/delayload/<dll>.def lists the functions we call from each; one
-# missing there shows as a link error.
+# missing there fails the build (cmake/check_imports.cmake).
 set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32)
 if(MSVC)
   target_link_libraries(Lornvale PRIVATE ${LV_DELAYLOAD_DLLS} delayimp)
@@ -51,6 +51,10 @@ else()
   add_custom_target(lv_delayload DEPENDS ${delay_libs})
   add_dependencies(Lornvale lv_delayload)
   target_link_libraries(Lornvale PRIVATE ${delay_libs})
+  add_custom_command(TARGET Lornvale POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Lornvale>
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
+    VERBATIM)
 endif()
 
 add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
