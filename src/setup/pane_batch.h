@@ -15,7 +15,7 @@ enum {
     // lines and their line ends, so that one always fits after the older
     // half of a full batch was dropped.
     pane_batch_chars = 2 * (protocol_text_chars + 2),
-    pane_batch_interval_ms = 100,      // longest a shown line waits while more keep coming
+    pane_batch_interval_ms = 250,      // longest a shown line waits while more keep coming
 };
 
 struct pane_batch {

@@ -19,5 +19,6 @@ struct setup_lines;
 void handle_setup_lines(const setup_lines* lines);
 
 // Puts the lines waiting for the output pane into it, unless more lines are
-// queued for the window and the oldest waiting one is younger than 100 ms.
+// queued for the window and the oldest waiting one is younger than
+// pane_batch_interval_ms (setup/pane_batch.h).
 void show_setup_output();
