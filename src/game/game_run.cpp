@@ -1,4 +1,5 @@
 #include "game/game_run.h"
+#include "core/child_process.h"
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
@@ -69,15 +70,8 @@ static int start_and_wait(const wchar_t* game, const wchar_t* work_dir, const wc
                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
                              : INVALID_HANDLE_VALUE;
     set_game_environment();
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                             OPEN_EXISTING, 0, nullptr);
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = log;
-    startup.hStdError = log;
+    HANDLE nul = open_nul_input();
+    STARTUPINFOW startup = child_startup(nul, log);
 
     wchar_t command_line[command_line_chars];
     format_text(command_line, command_line_chars, L"\"%ls\" -q", game);

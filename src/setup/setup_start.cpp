@@ -1,5 +1,6 @@
 // start_setup: one run of the setup script, from the presence checks to the
 // hand-over of its output pipe to setup_reader.
+#include "core/child_process.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
@@ -100,17 +101,10 @@ int start_setup(const wchar_t* iso_path)
         return 0;
     }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);   // only the write end goes to the script
-    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                             OPEN_EXISTING, 0, nullptr);
+    HANDLE nul = open_nul_input();
     if (nul == INVALID_HANDLE_VALUE)
         nul = nullptr;
-
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = write_end;
-    startup.hStdError = write_end;
+    STARTUPINFOW startup = child_startup(nul, write_end);
     PROCESS_INFORMATION started = {};
     if (!CreateProcessW(python, command_line, nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
                         nullptr, engine, &startup, &started)) {
