@@ -1,4 +1,5 @@
 #include "core/build_check.h"
+#include "core/child_process.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
 #include "core/version_rules.h"
@@ -12,7 +13,7 @@ int build_is_current()
     if (GetFileAttributesW(game) == INVALID_FILE_ATTRIBUTES)
         return 0;
 
-    FILE* f = _wfopen(stamp_path, L"rb");
+    FILE* f = open_own_file(stamp_path, L"rb");
     if (!f)
         return 0;
     char stamp[stamp_bytes_read + 1];

@@ -1,5 +1,6 @@
 #include "core/launcher_main.h"
 #include "core/build_check.h"
+#include "core/child_process.h"
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
@@ -82,7 +83,7 @@ static int open_log()
     if (!form_path(logs, rel::logs) || !form_path(log_path, rel::launcher_log))
         return 0;
     CreateDirectoryW(logs, nullptr);
-    launcher_state.log_file = _wfopen(log_path, L"ab");
+    launcher_state.log_file = open_own_file(log_path, L"ab");
     return launcher_state.log_file != nullptr;
 }
 
@@ -106,7 +107,7 @@ static int refuse_long_folder(const wchar_t* folder)
 static int read_release_version()
 {
     wchar_t path[path_chars];
-    FILE* f = form_path(path, rel::version_file) ? _wfopen(path, L"rb") : nullptr;
+    FILE* f = form_path(path, rel::version_file) ? open_own_file(path, L"rb") : nullptr;
     if (!f)
         return 0;
     char bytes[version_bytes_read + 1];

@@ -21,6 +21,10 @@ struct launcher_state_record {
     int force_setup;
     FILE* log_file;                                // launcher log, or null
     HANDLE setup_job;                              // kill-on-close job, or null
+    // The running setup script when setup_job could not take it (or there is
+    // no job): kept so that it can still be ended. Main thread only; null
+    // otherwise.
+    HANDLE setup_loose_process;
     wchar_t error_text[error_text_chars];          // reason of the last setup failure
 
     // Setup run flags: touched on the main thread only.

@@ -19,7 +19,7 @@ void scan_stop_reason(const wchar_t* play_log, stop_lines* out)
     static char tail[play_log_tail_bytes + 1];   // main thread only, one run per process
     memset(tail, 0, sizeof tail);
     memset(out, 0, sizeof *out);
-    FILE* f = play_log[0] ? _wfopen(play_log, L"rb") : nullptr;
+    FILE* f = play_log[0] ? open_own_file(play_log, L"rb") : nullptr;
     if (!f)
         return;
     long long size = -1;
@@ -58,20 +58,37 @@ static int report_start_failure(DWORD error)
     return exit_failure;
 }
 
-// Starts the game with its output in the play log and waits for its end.
-// Returns 1 with its exit status in *status, or 0 with the Windows error in
-// *status when it could not be started.
-static int start_and_wait(const wchar_t* game, const wchar_t* work_dir, const wchar_t* play_log,
-                          DWORD* status)
+// The play log of this start, created afresh, or NUL when it cannot be
+// created (*written is then 0): the game runs all the same, but its output
+// goes nowhere and nothing is read back from an older file.
+static HANDLE open_game_output(const wchar_t* play_log, int* written)
 {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    // A log that cannot be created leaves the game without output; it runs all the same.
-    HANDLE log = play_log[0] ? CreateFileW(play_log, GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
-                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                             : INVALID_HANDLE_VALUE;
+    HANDLE log = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILENAME_EXCED_RANGE;
+    if (play_log[0]) {
+        log = CreateFileW(play_log, GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = GetLastError();
+    }
+    *written = log != INVALID_HANDLE_VALUE;
+    if (*written)
+        return log;
+    log_printf(L"cannot create the game's log %ls (Windows error %lu); its output is discarded", rel::play_log,
+               error);
+    return open_nul_output();
+}
+
+// Starts the game with its output in the play log and waits for its end.
+// Returns 1 with its exit status in *status, or 0 with the Windows error in
+// *status when it could not be started. *log_written tells whether the play
+// log holds this start's output.
+static int start_and_wait(const wchar_t* game, const wchar_t* work_dir, const wchar_t* play_log,
+                          DWORD* status, int* log_written)
+{
+    HANDLE log = open_game_output(play_log, log_written);
     set_game_environment();
     HANDLE nul = open_nul_input();
-    STARTUPINFOW startup = child_startup(nul, log);
 
     wchar_t command_line[command_line_chars];
     format_text(command_line, command_line_chars, L"\"%ls\" -q", game);
@@ -79,16 +96,14 @@ static int start_and_wait(const wchar_t* game, const wchar_t* work_dir, const wc
 
     // The game stays out of setup_job: nothing the launcher does may end it.
     PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(game, command_line, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                  work_dir, &startup, &process);
-    if (!started) {
-        *status = GetLastError();
-        close_if_valid(log);
-        close_if_valid(nul);
-        return 0;
-    }
+    int started = start_child(game, command_line, CREATE_NO_WINDOW, work_dir, nul, log, &process);
+    DWORD error = GetLastError();
     close_if_valid(log);
     close_if_valid(nul);
+    if (!started) {
+        *status = error;
+        return 0;
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 0;
     GetExitCodeProcess(process.hProcess, &exit_code);
@@ -99,17 +114,25 @@ static int start_and_wait(const wchar_t* game, const wchar_t* work_dir, const wc
 }
 
 // Logs how the game ended and tells the player unless it was a normal end.
+// lines is null when the play log does not hold this start's output: the
+// exit status alone then decides.
 static int report_end(DWORD exit_code, const stop_lines* lines)
 {
     log_printf(L"the game ended: exit status 0x%lx", exit_code);
-    if (lines->reason[0])
-        log_raw(lines->reason);
-
-    const char* reported = lines->crash;
-    if (!reported[0]) {
-        if (exit_code == 0 && strcmp(lines->reason, "window closed") == 0)
+    const char* reported = nullptr;
+    if (!lines) {
+        if (exit_code == 0)
             return exit_ok;
-        reported = lines->reason[0] ? lines->reason : "(no reason in the log)";
+        reported = "(the game's log could not be written)";
+    } else {
+        if (lines->reason[0])
+            log_raw(lines->reason);
+        reported = lines->crash;
+        if (!reported[0]) {
+            if (exit_code == 0 && strcmp(lines->reason, "window closed") == 0)
+                return exit_ok;
+            reported = lines->reason[0] ? lines->reason : "(no reason in the log)";
+        }
     }
     wchar_t text[reported_text_chars];
     if (MultiByteToWideChar(CP_UTF8, 0, reported, -1, text, reported_text_chars) <= 0)
@@ -126,6 +149,20 @@ static int report_end(DWORD exit_code, const stop_lines* lines)
     return exit_game_stopped;
 }
 
+// Moves the last session's play log aside. A log that cannot be moved (a
+// process of that session still holds it, say) is logged; a missing one is
+// the normal first start.
+static void rotate_play_log(const wchar_t* play_log, const wchar_t* prev_log)
+{
+    if (!play_log[0] || !prev_log[0])
+        return;
+    if (MoveFileExW(play_log, prev_log, MOVEFILE_REPLACE_EXISTING))
+        return;
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+        log_printf(L"cannot rotate the game's log %ls (Windows error %lu)", rel::play_log, error);
+}
+
 int run_game()
 {
     // A path that does not fit stays empty and its step is left out; the
@@ -135,16 +172,19 @@ int run_game()
     form_path(play_log, rel::play_log);
     form_path(prev_log, rel::play_prev_log);
 
-    if (play_log[0] && prev_log[0])
-        MoveFileExW(play_log, prev_log, MOVEFILE_REPLACE_EXISTING);
+    rotate_play_log(play_log, prev_log);
     prune_recordings();
     if (!game_fits)
         return report_start_failure(ERROR_FILENAME_EXCED_RANGE);
 
     DWORD status = 0;
-    if (!start_and_wait(game, work_dir, play_log, &status))
+    int log_written = 0;
+    if (!start_and_wait(game, work_dir, play_log, &status, &log_written))
         return report_start_failure(status);
 
+    // Only a log that this start wrote tells why the game ended.
+    if (!log_written)
+        return report_end(status, nullptr);
     stop_lines lines;
     scan_stop_reason(play_log, &lines);
     return report_end(status, &lines);

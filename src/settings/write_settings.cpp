@@ -1,4 +1,5 @@
 #include "settings/settings.h"
+#include "core/child_process.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
@@ -28,7 +29,7 @@ void write_settings()
     char text[settings_text_bytes];
     size_t length = make_settings_text(text, sizeof text, probe.found, reason);
 
-    FILE* f = _wfopen(path, L"wb");
+    FILE* f = open_own_file(path, L"wb");
     if (!f) {
         log_printf(L"cannot write %ls", path);
         return;

@@ -8,6 +8,13 @@
 // the script's exit status (32-bit, wrapping) after it has ended.
 int start_setup(const wchar_t* iso_path);
 
+// Ends the running setup script and everything it started: through
+// setup_job, and directly when the job could not take it. Main thread.
+void end_setup_script();
+
+// Lets go of the script of a run whose end has arrived. Main thread.
+void forget_setup_script();
+
 // Applies one output line (UTF-8, zero-terminated, no CR or LF): logs it and
 // follows the line protocol. Lines the output pane shows wait for
 // show_setup_output. Main thread only.

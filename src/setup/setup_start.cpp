@@ -13,6 +13,8 @@
 enum {
     system_folder_chars = 260,
     path_variable_chars = 780,   // three folders of at most 259 characters and two separators
+    pipe_name_chars = 96,
+    pipe_name_tries = 16,
 };
 
 static setup_pipe* allocate_pipe()
@@ -25,7 +27,7 @@ static HANDLE start_reader_thread(setup_pipe* pipe)
     return CreateThread(nullptr, 0, setup_reader, pipe, 0, nullptr);
 }
 
-setup_start_seams setup_seams = {allocate_pipe, start_reader_thread};
+setup_start_seams setup_seams = {AssignProcessToJobObject, allocate_pipe, start_reader_thread};
 
 static const wchar_t too_long_text[] =
     L"The game's folder or the disc image's path is too long. Please move them to a shorter path (e.g. C:\\Games).";
@@ -58,12 +60,82 @@ static void set_setup_environment(const wchar_t* toolchain)
     SetEnvironmentVariableW(L"PYTHONPATH", nullptr);
 }
 
+// The script's output pipe. Our end is read with overlapped reads, so that
+// the reader can watch the script's process at the same time; the script's
+// end is inheritable. An anonymous pipe cannot be read that way, so this is
+// a named one of our own: the first instance of a fresh name, for one local
+// client, which is us. Returns 0 with GetLastError() set on failure.
+static int create_output_pipe(HANDLE* read_end, HANDLE* write_end)
+{
+    static unsigned serial;   // main thread only
+    DWORD error = ERROR_PIPE_BUSY;
+    for (int attempt = 0; attempt < pipe_name_tries; ++attempt) {
+        wchar_t name[pipe_name_chars];
+        format_text(name, pipe_name_chars, L"\\\\.\\pipe\\Lornvale Dizido setup %lu.%u", GetCurrentProcessId(),
+                    ++serial);
+        HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                         1, 0, setup_pipe_bytes, 0, nullptr);
+        if (server == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
+                continue;   // the name is taken: try the next one
+            break;
+        }
+        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+        HANDLE client = CreateFileW(name, GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+        if (client == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            CloseHandle(server);
+            break;
+        }
+        *read_end = server;
+        *write_end = client;
+        return 1;
+    }
+    SetLastError(error);
+    return 0;
+}
+
+void end_setup_script()
+{
+    if (launcher_state.setup_job)
+        TerminateJobObject(launcher_state.setup_job, 1);
+    if (launcher_state.setup_loose_process)
+        TerminateProcess(launcher_state.setup_loose_process, 1);
+}
+
+void forget_setup_script()
+{
+    if (launcher_state.setup_loose_process) {
+        CloseHandle(launcher_state.setup_loose_process);
+        launcher_state.setup_loose_process = nullptr;
+    }
+}
+
+// Puts the suspended script into setup_job. When the job cannot take it (or
+// there is none), a handle to it is kept so that it can still be ended.
+static void bind_to_launcher(HANDLE process)
+{
+    forget_setup_script();
+    if (launcher_state.setup_job) {
+        if (setup_seams.assign_to_job(launcher_state.setup_job, process))
+            return;
+        log_printf(L"the setup script could not be put into the job (Windows error %lu); it is ended on its own",
+                   GetLastError());
+    }
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &launcher_state.setup_loose_process,
+                         PROCESS_TERMINATE | SYNCHRONIZE, FALSE, 0))
+        launcher_state.setup_loose_process = nullptr;
+}
+
 // Ends a script whose output nobody will read, with everything it started.
 static void stop_unread_script(HANDLE process)
 {
-    if (!launcher_state.setup_job || !TerminateJobObject(launcher_state.setup_job, 1))
-        TerminateProcess(process, 1);
+    end_setup_script();
+    TerminateProcess(process, 1);
     WaitForSingleObject(process, 5000);
+    forget_setup_script();
 }
 
 int start_setup(const wchar_t* iso_path)
@@ -94,37 +166,34 @@ int start_setup(const wchar_t* iso_path)
     set_setup_environment(toolchain);
     log_printf(L"setup: %ls", command_line);
 
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+    HANDLE read_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!read_done || !create_output_pipe(&read_end, &write_end)) {
         format_text(launcher_state.error_text, error_text_chars, L"CreatePipe failed (%lu)", GetLastError());
+        if (read_done)
+            CloseHandle(read_done);
         return 0;
     }
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);   // only the write end goes to the script
     HANDLE nul = open_nul_input();
-    if (nul == INVALID_HANDLE_VALUE)
-        nul = nullptr;
-    STARTUPINFOW startup = child_startup(nul, write_end);
     PROCESS_INFORMATION started = {};
-    if (!CreateProcessW(python, command_line, nullptr, nullptr, TRUE, CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                        nullptr, engine, &startup, &started)) {
+    if (!start_child(python, command_line, CREATE_NO_WINDOW | CREATE_SUSPENDED, engine, nul, write_end, &started)) {
         format_text(launcher_state.error_text, error_text_chars,
                     L"The bundled Python could not be started (Windows error %lu).", GetLastError());
         CloseHandle(read_end);
         CloseHandle(write_end);
-        if (nul)
+        CloseHandle(read_done);
+        if (nul != INVALID_HANDLE_VALUE)
             CloseHandle(nul);
         return 0;
     }
-    if (launcher_state.setup_job)
-        AssignProcessToJobObject(launcher_state.setup_job, started.hProcess);   // before it runs a single step
+    bind_to_launcher(started.hProcess);   // before it runs a single step
     ResumeThread(started.hThread);
 
     // From here on we hold no copy of the write end: the reader sees the end
     // of output once the script and whatever inherited it have closed theirs.
     CloseHandle(started.hThread);
     CloseHandle(write_end);
-    if (nul)
+    if (nul != INVALID_HANDLE_VALUE)
         CloseHandle(nul);
     HANDLE process = started.hProcess;
 
@@ -132,6 +201,7 @@ int start_setup(const wchar_t* iso_path)
     if (!pipe) {
         stop_unread_script(process);
         CloseHandle(read_end);
+        CloseHandle(read_done);
         CloseHandle(process);
         format_text(launcher_state.error_text, error_text_chars, L"%ls",
                     L"The setup was stopped: the launcher ran out of memory.");
@@ -148,12 +218,17 @@ int start_setup(const wchar_t* iso_path)
 
     // Hand-over: the read end and the process are the reader's from here on.
     pipe->read_end = read_end;
+    pipe->read_done = read_done;
     pipe->process = process;
     read_end = nullptr;
+    read_done = nullptr;
     process = nullptr;
 
-    if (launcher_state.batch)
-        return (int)(1000u + (unsigned)setup_reader(pipe));
+    if (launcher_state.batch) {
+        DWORD status = setup_reader(pipe);
+        forget_setup_script();
+        return (int)(1000u + (unsigned)status);
+    }
 
     HANDLE reader = setup_seams.start_reader_thread(pipe);
     if (!reader) {
@@ -161,6 +236,7 @@ int start_setup(const wchar_t* iso_path)
         // No reader took the record: it and its handles are ours again.
         stop_unread_script(pipe->process);
         CloseHandle(pipe->read_end);
+        CloseHandle(pipe->read_done);
         CloseHandle(pipe->process);
         free(pipe);
         launcher_state.setup_done = was_done;

@@ -92,8 +92,7 @@ static void on_close(HWND window)
         // outcome stands.
         if (launcher_state.setup_running) {
             log_printf(L"build cancelled by the player");
-            if (launcher_state.setup_job)
-                TerminateJobObject(launcher_state.setup_job, 1);
+            end_setup_script();
             launcher_state.setup_done = 0;
         }
     }
@@ -150,6 +149,7 @@ static void on_setup_line(LPARAM lines)
 static void on_setup_ended(DWORD status)
 {
     launcher_state.setup_running = 0;
+    forget_setup_script();
     show_running(0);
     log_printf(L"setup ended with status %lu (done %d, need-iso %d)", status, launcher_state.setup_done ? 1 : 0,
                launcher_state.setup_need_iso ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "core/launcher_state.h"
 #include "core/text.h"
 #include "e2e/harness.h"
+#include "e2e/ui_driver.h"
 #include "setup/line_block.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
@@ -201,8 +202,9 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
         setup_start_seams seams;
         const wchar_t* error;
     } cases[] = {
-        {{no_memory, saved_seams.start_reader_thread}, L"The setup was stopped: the launcher ran out of memory."},
-        {{saved_seams.allocate_pipe, no_thread},
+        {{saved_seams.assign_to_job, no_memory, saved_seams.start_reader_thread},
+         L"The setup was stopped: the launcher ran out of memory."},
+        {{saved_seams.assign_to_job, saved_seams.allocate_pipe, no_thread},
          L"The setup was stopped: its output could not be read (Windows error 8)."},
     };
     release r;
@@ -224,6 +226,55 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     setup_seams = saved_seams;
     MSG m;
     EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_ENDED, PM_NOREMOVE)) << "no reader may post";
+}
+
+namespace {
+BOOL job_refuses(HANDLE, HANDLE)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+HANDLE wait_for_script(const release& r, const wchar_t* pid_file)
+{
+    wait_until([&] { return !r.read(pid_file).empty(); });
+    return OpenProcess(SYNCHRONIZE, FALSE, (DWORD)atol(r.read(pid_file).c_str()));
+}
+}  // namespace
+
+// When the job cannot take the script, cancelling and a reader that cannot
+// start still end it, and the refusal is logged.
+TEST_F(SetupWindow, AScriptTheJobRefusedIsStillEnded)
+{
+    release r;
+    use_release(r);
+    r.write(L"logs\\launcher.log", "");
+    launcher_state.log_file = _wfopen(r.path(L"logs\\launcher.log").c_str(), L"ab");
+    r.setup_script("pid script.pid\nsleep 120000");
+    setup_seams.assign_to_job = job_refuses;
+
+    ASSERT_EQ(start_setup(L""), 1);
+    HANDLE script = wait_for_script(r, L"script.pid");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(processes_in_job(), 0u);
+    end_setup_script();   // what Cancel does
+    EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the cancelled script still runs";
+    CloseHandle(script);
+    pump_until_ended();
+    forget_setup_script();
+
+    r.remove(L"script.pid");
+    setup_seams.start_reader_thread = no_thread;
+    EXPECT_EQ(start_setup(L""), 0);
+    script = wait_for_script(r, L"script.pid");
+    if (script) {   // it may have been ended before it wrote its id
+        EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
+        CloseHandle(script);
+    }
+    fclose(launcher_state.log_file);
+    launcher_state.log_file = nullptr;
+    EXPECT_TRUE(contains(r.log(), "the setup script could not be put into the job (Windows error 5); it is ended on "
+                                  "its own"));
 }
 
 TEST_F(SetupWindow, BatchStartsReturn1000PlusTheStatusAndSetTheSamePath)
