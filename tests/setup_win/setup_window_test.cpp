@@ -266,7 +266,7 @@ TEST_F(SetupWindow, AScriptTheJobRefusedIsStillEnded)
     r.remove(L"script.pid");
     setup_seams.start_reader_thread = no_thread;
     EXPECT_EQ(start_setup(L""), 0);
-    script = wait_for_script(r, L"script.pid");
+    script = r.exists(L"script.pid") ? wait_for_script(r, L"script.pid") : nullptr;
     if (script) {   // it may have been ended before it wrote its id
         EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
         CloseHandle(script);

@@ -17,9 +17,15 @@
 //   pid <path>              writes our own process id into that file beneath the root
 //   grandchild <path>       starts a long sleeper, detached from our output, that
 //                           writes its process id into that file beneath the root
+//   helper <path>           starts a long sleeper that inherits our output, prints
+//                           "a line from the helper" and then writes its process id
+//                           into that file beneath the root
+//   handles <path>          writes the file handles we hold (list_file_handles)
+//                           into that file beneath the root
 // Every call appends a record of its arguments, working folder and
 // environment to calls.txt beside this program.
-// "python.exe --sleeper <file>" is the grandchild: it writes its id and sleeps.
+// "python.exe --sleeper <file>" is the grandchild: it writes its id and sleeps;
+// "python.exe --helper <file>" the helper, which prints its line first.
 #include "standins/scenario.h"
 
 static std::wstring root_dir, iso_path, here;
@@ -60,6 +66,22 @@ static void start_grandchild(const std::string& rel)
     si.dwFlags = STARTF_USESTDHANDLES;   // null handles: the sleeper must not hold our pipe
     PROCESS_INFORMATION pi = {};
     if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+}
+
+static void start_helper(const std::string& rel)
+{
+    std::wstring cmd = L"\"" + here + L"\\python.exe\" --helper \"" + beneath_root(rel) + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;   // our own output, as a tool the script runs would have it
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = out;
+    si.hStdError = out;
+    PROCESS_INFORMATION pi = {};
+    if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
@@ -117,12 +139,22 @@ static void run(const std::string& line)
         standin::write_file(beneath_root(arg), std::to_string(GetCurrentProcessId()));
     } else if (cmd == "grandchild") {
         start_grandchild(arg);
+    } else if (cmd == "helper") {
+        start_helper(arg);
+    } else if (cmd == "handles") {
+        standin::write_file(beneath_root(arg), standin::list_file_handles());
     }
 }
 
 int wmain(int argc, wchar_t** argv)
 {
     here = standin::own_folder();
+    if (argc == 3 && wcscmp(argv[1], L"--helper") == 0) {
+        standin::put_bytes(GetStdHandle(STD_OUTPUT_HANDLE), "a line from the helper\n");
+        standin::write_file(argv[2], std::to_string(GetCurrentProcessId()));
+        Sleep(600000);
+        return 0;
+    }
     if (argc == 3 && wcscmp(argv[1], L"--sleeper") == 0) {
         standin::write_file(argv[2], std::to_string(GetCurrentProcessId()));
         Sleep(600000);

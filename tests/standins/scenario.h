@@ -116,6 +116,27 @@ inline std::string describe_call()
     return out;
 }
 
+// The handles of this process that stand for files, pipes or devices, one a
+// line: "handle=<value> type=<GetFileType> path=<final path, or ->".
+inline std::string list_file_handles()
+{
+    std::string out;
+    for (uintptr_t value = 4; value < 0x4000; value += 4) {
+        HANDLE h = (HANDLE)value;
+        DWORD flags = 0;
+        if (!GetHandleInformation(h, &flags))
+            continue;
+        DWORD type = GetFileType(h);
+        if (type == FILE_TYPE_UNKNOWN)
+            continue;   // an event, a process, a thread...
+        wchar_t path[1024];
+        DWORD n = GetFinalPathNameByHandleW(h, path, 1024, 0);
+        out += "handle=" + std::to_string(value) + " type=" + std::to_string(type) +
+               " path=" + (n > 0 && n < 1024 ? utf8(std::wstring(path, n)) : std::string("-")) + "\n";
+    }
+    return out;
+}
+
 inline void put_bytes(HANDLE out, const std::string& bytes)
 {
     DWORD written = 0;

@@ -1,0 +1,144 @@
+// What the launcher's children get from it and how long they may hold a run
+// open: the setup script, the tools it leaves behind, and the game.
+#include "e2e/harness.h"
+#include "e2e/ui_driver.h"
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool ends_with(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The paths in a stand-in's handle list of what is on disk (GetFileType 1),
+// but for its working folder (work_dir, relative to the release), which
+// every process holds.
+std::vector<std::string> disk_files(const std::vector<std::string>& record, const std::string& work_dir)
+{
+    std::vector<std::string> files;
+    for (const std::string& line : record) {
+        if (line.compare(0, 7, "handle=") != 0 || line.find(" type=1 ") == std::string::npos)
+            continue;
+        std::string path = line.substr(line.find(" path=") + 6);
+        if (!ends_with(path, "\\" + work_dir))
+            files.push_back(path);
+    }
+    return files;
+}
+
+bool ends_within(const release& r, const std::wstring& pid_file, DWORD ms)
+{
+    DWORD pid = (DWORD)strtoul(r.read(pid_file).c_str(), nullptr, 10);
+    HANDLE h = pid ? OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr;
+    if (!h)
+        return pid != 0;   // already gone
+    bool ended = WaitForSingleObject(h, ms) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(h, 0);
+    CloseHandle(h);
+    return ended;
+}
+
+const char helper_script[] = "helper helper.pid\nwait-file helper.pid\nprint @done\ninstall-game\nexit 0";
+
+}  // namespace
+
+// The launcher holds its own log open all along; neither the setup script
+// nor the game may get it, or anything else but their standard handles.
+TEST(Processes, ChildrenInheritOnlyTheirStandardHandles)
+{
+    release r;
+    r.setup_script("handles handles.txt\nprint @done\ninstall-game\nexit 0");
+    r.game_scenario("handles\nline STOP: window closed\nexit 0");
+    ASSERT_EQ(r.run(L"--batch"), 0u);
+
+    std::vector<std::string> script = lines_of(r.read(L"handles.txt"));
+    ASSERT_FALSE(script.empty()) << "the script listed no handle at all";
+    EXPECT_EQ(disk_files(script, "engine"), std::vector<std::string>{}) << r.read(L"handles.txt");
+
+    std::vector<std::string> game = disk_files(r.game_record(), "bin");
+    ASSERT_EQ(game.size(), 1u) << r.read(L"bin\\lvboot.record");
+    EXPECT_TRUE(ends_with(game[0], "\\logs\\play.log")) << game[0];
+}
+
+// A tool that the script started and left running keeps the output pipe
+// open; the run still ends with the script, the tool's output is kept, and
+// the tool is ended.
+TEST(Processes, ARunEndsWithItsScriptInBatchMode)
+{
+    release r;
+    r.setup_script(helper_script);
+    EXPECT_EQ(r.run(L"--batch --no-start", 30000), 0u);
+    std::vector<std::string> log = r.log();
+    EXPECT_TRUE(contains(log, "  a line from the helper"));
+    EXPECT_TRUE(contains(log, "built; --no-start"));
+    EXPECT_TRUE(ends_within(r, L"helper.pid", 10000)) << "the helper still runs";
+}
+
+TEST(Processes, ARunEndsWithItsScriptInTheWindow)
+{
+    release r;
+    r.setup_script(helper_script);
+    launch l = r.start(L"--no-start");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    EXPECT_TRUE(ui.wait_text(ui.status, L"Ready."));
+    EXPECT_TRUE(ui.wait_text(ui.close, L"Close"));
+    EXPECT_TRUE(ends_within(r, L"helper.pid", 10000)) << "the helper still runs";
+    EXPECT_TRUE(contains(r.log(), "  a line from the helper"));
+    EXPECT_TRUE(contains(r.log(), "setup ended with status 0 (done 1, need-iso 0)"));
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 0u);
+}
+
+// A process left from the last session holds the play log: it can be
+// neither moved aside nor created again. The old file's crash is not this
+// session's; the game's exit status alone decides.
+TEST(Processes, APlayLogHeldByALeftoverIsNeverReportedAsThisSessions)
+{
+    struct {
+        const char* game;
+        DWORD status;
+    } cases[] = {{"exit 0", 0}, {"exit 3", 2}};
+    for (const auto& c : cases) {
+        release r(c.status ? L"crash" : L"normal");
+        r.install_build();
+        r.game_scenario(std::string("line STOP: window closed\n") + c.game);
+        r.write(L"logs\\play.log", "==== CRASH in the last session\n");
+        HANDLE leftover = CreateFileW(r.path(L"logs\\play.log").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(leftover, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(r.run(L"--batch"), c.status) << c.game;
+        CloseHandle(leftover);
+
+        std::vector<std::string> log = r.log();
+        EXPECT_TRUE(contains(log, "cannot rotate the game's log logs\\play.log (Windows error 32)"));
+        EXPECT_TRUE(contains(log, "cannot create the game's log logs\\play.log (Windows error 32); its output is "
+                                  "discarded"));
+        EXPECT_EQ(r.read(L"logs\\play.log"), "==== CRASH in the last session\n");
+        EXPECT_FALSE(r.exists(L"logs\\play.prev.log"));
+        for (const std::string& line : log)
+            EXPECT_EQ(line.find("in the last session"), std::string::npos) << line;
+        if (c.status) {
+            EXPECT_TRUE(contains(log, "message: The game stopped unexpectedly (exit status 0x3):"));
+            EXPECT_TRUE(contains(log, "(the game's log could not be written)"));
+        }
+    }
+}
