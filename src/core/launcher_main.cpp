@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "core/program_name.h"
 #include "core/release_paths.h"
+#include "core/single_instance.h"
 #include "core/text.h"
 #include "core/version_rules.h"
 #include "game/game_run.h"
@@ -199,6 +200,8 @@ int launcher_main(HINSTANCE instance)
     if (split_error)
         log_printf(L"the command line could not be split (Windows error %lu); going on without options",
                    split_error);
+    if (!claim_release_folder())
+        return exit_failure;
     create_setup_job();
 
     if (launcher_state.force_setup || !build_is_current()) {

@@ -1,4 +1,5 @@
 list(APPEND LV_PURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/instance_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/release_paths.cpp
@@ -9,4 +10,5 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)

@@ -7,6 +7,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
+#include "core/single_instance.h"
 #include "settings/settings.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
@@ -69,6 +70,7 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     // handling cuts it back; 0 lifts it for a multi-line edit.
     SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
     launcher_state.main_window = window;
+    publish_launcher_window(window);
     apply_message_font(window);
     layout_controls(window);
 }
@@ -174,6 +176,12 @@ static void on_setup_ended(DWORD status)
     }
 }
 
+static void on_destroy()
+{
+    publish_launcher_window(nullptr);
+    PostQuitMessage(0);
+}
+
 LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -181,7 +189,7 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SIZE: layout_controls(window); return 0;
     case WM_DPICHANGED: on_dpi_changed(window, (const RECT*)lparam); return 0;
     case WM_CLOSE: on_close(window); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY: on_destroy(); return 0;
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
     case WM_SETUP_LINE: on_setup_line(lparam); return 0;
     case WM_SETUP_ENDED: on_setup_ended((DWORD)wparam); return 0;

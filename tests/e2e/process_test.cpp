@@ -142,3 +142,75 @@ TEST(Processes, APlayLogHeldByALeftoverIsNeverReportedAsThisSessions)
         }
     }
 }
+
+namespace {
+std::string handed_over(const launch& first, bool to_window)
+{
+    return "another launcher runs from this folder (process " + std::to_string(first.id) + ")" +
+           (to_window ? "; its window was brought to the front" : "");
+}
+
+size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    size_t n = 0;
+    for (const std::string& line : lines)
+        n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+}  // namespace
+
+// One double-click too many while the window builds: the second start
+// brings the first one's window to the front and changes nothing.
+TEST(OneLauncherPerFolder, ASecondStartWhileTheSetupRuns)
+{
+    release r;
+    r.setup_script("pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
+    launch first = r.start(L"--no-start");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+
+    launch second = r.start(L"");
+    EXPECT_EQ(second.wait(), 1u);
+    EXPECT_TRUE(contains(r.log(), handed_over(first, true)));
+    EXPECT_FALSE(box_shown(second.id, L"Lornvale Dizido", 500));
+    EXPECT_EQ(r.run(L"--batch --setup"), 1u);
+    EXPECT_TRUE(contains(r.log(), handed_over(first, false)));
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+
+    r.write(L"go", "");
+    EXPECT_TRUE(ui.wait_text(ui.status, L"Ready."));
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), 0u);
+}
+
+// While the game runs there is no window: the second start tells the
+// player (unless --batch) and neither rotates the play log nor starts the
+// game again. A release in another folder is not held up.
+TEST(OneLauncherPerFolder, ASecondStartWhileTheGameRuns)
+{
+    release r;
+    r.install_build();
+    r.game_scenario("line STOP: window closed\nwait-file go\nexit 0");
+    launch first = r.start(L"--batch");
+    ASSERT_TRUE(wait_until([&] { return !r.game_record().empty(); }));
+
+    launch second = r.start(L"");
+    box b = answer_box(second.id, L"Lornvale Dizido", IDOK);
+    EXPECT_TRUE(b.found);
+    EXPECT_EQ(b.text, L"Lornvale Dizido is already running from this folder.");
+    EXPECT_EQ(second.wait(), 1u);
+    EXPECT_EQ(r.run(L"--batch"), 1u);
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(count_prefix(log, handed_over(first, false)), 2u);
+    EXPECT_EQ(count_prefix(log, "message: Lornvale Dizido is already running from this folder."), 2u);
+
+    release other(L"other");
+    other.install_build();
+    EXPECT_EQ(other.run(L"--batch"), 0u);
+
+    EXPECT_FALSE(r.exists(L"logs\\play.prev.log")) << "the play log was rotated under the game";
+    EXPECT_EQ(count_prefix(log, "starting the game: "), 1u);
+    r.write(L"bin\\go", "");
+    EXPECT_EQ(first.wait(), 0u);
+}

@@ -6,6 +6,7 @@
 //   repeat <n> <text>  writes the text's bytes n times
 //   seek <offset>      moves standard output's file pointer (a sparse log)
 //   sleep <ms>
+//   wait-file <name>   waits (at most 2 minutes) until that file exists beside us
 //   exit <status>      ends with that status (any 32-bit value)
 //   handles            adds the file handles we hold (list_file_handles) to the record
 //   parent_modules     adds "parent_modules=" and the DLLs loaded in the
@@ -84,6 +85,10 @@ int wmain()
             LARGE_INTEGER to;
             to.QuadPart = (LONGLONG)strtoull(arg.c_str(), nullptr, 0);
             SetFilePointerEx(out, to, nullptr, FILE_BEGIN);
+        } else if (cmd == "wait-file") {
+            std::wstring path = here + L"\\" + standin::wide(arg);
+            for (int i = 0; i < 6000 && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+                Sleep(20);
         } else if (cmd == "sleep") {
             Sleep(strtoul(arg.c_str(), nullptr, 0));
         } else if (cmd == "handles") {
