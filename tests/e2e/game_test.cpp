@@ -249,15 +249,26 @@ TEST(Game, SparseLogOfSeveralGiB)
 TEST(Game, PlayLogThatCannotBeCreated)
 {
     // Folders in the way of both the log and its rotation: the game runs
-    // without output, and nothing is found after it.
+    // with its output going nowhere, and its exit status alone decides.
     release r;
     r.install_build();
     r.write(L"logs\\play.log\\keep.txt", "x");
     r.write(L"logs\\play.prev.log\\keep.txt", "x");
-    EXPECT_EQ(r.run(L"--batch"), 2u);
+    EXPECT_EQ(r.run(L"--batch"), 0u);
     EXPECT_EQ(record_value(r.game_record(), "arg1"), "-q");
-    EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x0\nmessage: " +
-                                      stop_report("0x0", "(no reason in the log)", r));
+    EXPECT_EQ(record_value(r.game_record(), "stdin_type"), "2");
+    EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x0");
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(log.size() >= 3 ? std::vector<std::string>(log.end() - 4, log.end() - 2) : log,
+              (std::vector<std::string>{"cannot rotate the game's log logs\\play.log (Windows error 5)",
+                                        "cannot create the game's log logs\\play.log (Windows error 5); its "
+                                        "output is discarded"}));
+
+    r.remove(L"logs\\launcher.log");
+    r.game_scenario("exit 7");
+    EXPECT_EQ(r.run(L"--batch"), 2u);
+    EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x7\nmessage: " +
+                                      stop_report("0x7", "(the game's log could not be written)", r));
 }
 
 TEST(Game, GameThatCannotStart)
