@@ -218,7 +218,7 @@ std::vector<std::string> release::log() const
     return lines;
 }
 
-static std::vector<std::string> split_lines(const std::string& all)
+std::vector<std::string> split_lines(const std::string& all)
 {
     std::vector<std::string> lines;
     size_t start = 0;

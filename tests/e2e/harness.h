@@ -78,6 +78,9 @@ std::string record_env(const std::vector<std::string>& record, const std::string
 
 bool contains(const std::vector<std::string>& lines, const std::string& line);
 
+// The text's lines, cut at each LF (which belongs to no line).
+std::vector<std::string> split_lines(const std::string& all);
+
 // A message box with the given caption that belongs to process pid: waits up
 // to timeout_ms for it, returns its text and presses the button.
 struct box { bool found = false; std::wstring text; };

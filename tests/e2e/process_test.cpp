@@ -8,20 +8,6 @@ using namespace e2e;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool ends_with(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -69,7 +55,7 @@ TEST(Processes, ChildrenInheritOnlyTheirStandardHandles)
     r.game_scenario("handles\nline STOP: window closed\nexit 0");
     ASSERT_EQ(r.run(L"--batch"), 0u);
 
-    std::vector<std::string> script = lines_of(r.read(L"handles.txt"));
+    std::vector<std::string> script = split_lines(r.read(L"handles.txt"));
     ASSERT_FALSE(script.empty()) << "the script listed no handle at all";
     EXPECT_EQ(disk_files(script, "engine"), std::vector<std::string>{}) << r.read(L"handles.txt");
 
