@@ -21,7 +21,7 @@ echo "== unit tests (native, ASan and UBSan)"
 build/native/unit_tests --gtest_output="xml:$results/unit.xml" >"$results/unit.log" 2>&1
 tail -n 3 "$results/unit.log"
 
-echo "== fuzz targets (libFuzzer, ASan and UBSan; regression cases, then ${LV_FUZZ_SECONDS:-16} s each)"
+echo "== fuzz targets (libFuzzer, ASan and UBSan; regression cases, then ${LV_FUZZ_SECONDS:-15} s each)"
 bash tests/fuzz/run.sh "$results" >"$results/fuzz.log" 2>&1
 cat "$results/fuzz.log"
 

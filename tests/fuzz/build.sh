@@ -4,7 +4,7 @@
 # Two jobs at a time; ccache when there is one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-out="$top/build/fuzz"
+out="${LV_FUZZ_BUILD:-$top/build/fuzz}"   # another folder for a second build beside a running one
 mkdir -p "$out/obj"
 cxx=(clang++)
 if command -v ccache >/dev/null; then cxx=(ccache clang++); export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"; fi

@@ -123,3 +123,20 @@ write("pane_batch", [(f"{n} lines of {length} flush every {every} from {start}",
 write("control_layout", [(f"{w}x{h} at {dpi}", struct.pack("<III", w, h, dpi))
                          for w, h, dpi in [(600, 400, 96), (900, 600, 144), (0, 0, 96), (750, 500, 120), (624, 421, 96),
                                            (1, 1, 0), (3840, 2160, 480)]])
+
+recordings = [(1, "20260101-120000"), (0, "20260101-120001"), (1, "20260101-1200000"), (1, "2026011-120000"),
+              (1, "abcdefgh-ijklmn")]
+many = [(1, "2026%04d-120000" % i) for i in range(30, 0, -1)]
+write("recording_choice", [("table cases", utf16("\0".join(chr(0x30 + f) + n for f, n in recordings))),
+                           ("thirty folders newest first", utf16("\0".join(chr(0x31) + n for _, n in many)))])
+
+other, integrated, discrete, virtual_gpu, cpu = 0, 1, 2, 3, 4
+v1_0, v1_1, v1_2, v1_3 = 0x400000, 0x401000, 0x402000, 0x403000
+choices = [[], [(integrated, v1_2, 1), (discrete, v1_3, 1)], [(discrete, v1_1, 1), (discrete, v1_3, 1)],
+           [(discrete, v1_0, 1), (integrated, v1_1, 1)], [(virtual_gpu, v1_1, 1)], [(discrete, v1_1 - 1, 1)],
+           [(discrete, 0x20000000 | v1_0, 1)], [(cpu, v1_3, 1)], [(cpu, v1_3, 1), (other, v1_1, 1)],
+           [(discrete, v1_3, 0), (virtual_gpu, v1_1, 1)], [(other, v1_1, 1), (virtual_gpu, v1_3, 1)],
+           [(77, v1_1, 1), (integrated, v1_1, 1)], [(-1, v1_1, 1)],
+           [(other, v1_1, 1), (integrated, v1_1, 1), (discrete, v1_1, 1)]]
+write("renderer_choice", [(f"devices {i}", b"".join(struct.pack("<iIB", t, v, c) for t, v, c in d))
+                          for i, d in enumerate(choices)])

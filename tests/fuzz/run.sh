@@ -7,11 +7,11 @@
 # executions of each target.
 #
 #   bash tests/fuzz/run.sh [results folder]      (default build/results)
-#   LV_FUZZ_SECONDS=n   seconds of fuzzing per target (default 16)
+#   LV_FUZZ_SECONDS=n   seconds of fuzzing per target (default 15)
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 results=${1:-$top/build/results}
-seconds=${LV_FUZZ_SECONDS:-16}
+seconds=${LV_FUZZ_SECONDS:-15}
 mkdir -p "$results"
 fuzz="$top/build/fuzz"
 outcomes="$results/fuzz-outcomes.tsv"
