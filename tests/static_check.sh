@@ -40,13 +40,20 @@ for f in "${sources[@]}"; do
   clang++ "${flags[@]}" -Wall -Wextra -fsyntax-only "$f" >>"$clang_log" 2>&1 || echo "failed: $f" >>"$clang_log"
 done
 clang_findings=$(grep -cE 'warning:|error:|^failed:' "$clang_log")
+command -v clang++ >/dev/null || { echo "failed: no clang++" >>"$clang_log"; clang_findings=1; }
 echo "$clang_findings findings"
 
 echo "== clang-tidy"
 tidy_log="$results/static-tidy.log"
 printf '%s\0' "${sources[@]}" |
   xargs -0 -n 3 -P 2 sh -c 'clang-tidy --quiet "$@" -- '"$(printf '%q ' "${flags[@]}")"' 2>/dev/null' sh >"$tidy_log"
+tidy_status=$?
 tidy_findings=$(grep -cE '(warning|error):' "$tidy_log")
+# No finding but a failed run (clang-tidy missing, or it could not parse a file) is a failure too.
+if [ "$tidy_status" -ne 0 ] && [ "$tidy_findings" -eq 0 ]; then
+  echo "clang-tidy failed (status $tidy_status)" >>"$tidy_log"
+  tidy_findings=1
+fi
 echo "$tidy_findings findings"
 
 python3 - "$results/static-check.xml" "$clang_log" "$clang_findings" "$tidy_log" "$tidy_findings" <<'PY'

@@ -51,7 +51,7 @@ for src in "$top"/tests/fuzz/*_fuzz.cpp; do
     "$fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len "$t")" \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "$top/tests/fuzz/corpus/$t" >>"$log" 2>&1 \
       || status="failed"
-    for finding in "$artifacts"/*; do
+    for finding in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
       [ -f "$finding" ] || continue
       mkdir -p "$regressions"
       cp "$finding" "$regressions/"
