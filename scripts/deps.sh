@@ -5,7 +5,8 @@ pkgs=(cmake make g++ python3 googletest
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
       wine wine64 xvfb xauth
       libvulkan-dev mesa-vulkan-drivers
-      python3-pefile imagemagick genisoimage)
+      python3-pefile imagemagick genisoimage
+      clang libclang-rt-14-dev clang-tidy ccache)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the pure logic natively under the
-# sanitizers, then the real Lornvale.exe end to end under Wine (and Xvfb for
+# sanitizers and fuzzed, the sources checked by a second compiler and
+# clang-tidy, then the real Lornvale.exe end to end under Wine (and Xvfb for
 # windows and message boxes), then the checks of the built executable.
 # Ends with "N passed, N failed".
 set -uo pipefail
@@ -19,6 +20,14 @@ cmake --preset mingw >/dev/null && cmake --build --preset mingw -j"$(nproc)" >"$
 echo "== unit tests (native, ASan and UBSan)"
 build/native/unit_tests --gtest_output="xml:$results/unit.xml" >"$results/unit.log" 2>&1
 tail -n 3 "$results/unit.log"
+
+echo "== fuzz targets (libFuzzer, ASan and UBSan; regression cases, then ${LV_FUZZ_SECONDS:-15} s each)"
+bash tests/fuzz/run.sh "$results" >"$results/fuzz.log" 2>&1
+cat "$results/fuzz.log"
+
+echo "== static checks (clang for mingw-w64, clang-tidy)"
+bash tests/static_check.sh "$results" >"$results/static-check.log" 2>&1
+grep -E '^==|findings$' "$results/static-check.log"
 
 export LV_BUILD="$top/build/mingw"
 source tests/wine_env.sh

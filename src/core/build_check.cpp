@@ -18,7 +18,7 @@ int build_is_current()
         return 0;
     char stamp[stamp_bytes_read + 1];
     size_t n = fread(stamp, 1, stamp_bytes_read, f);
-    fclose(f);
+    (void)fclose(f);   // read only: nothing to lose
     stamp[n] = '\0';
 
     char version[version_utf8_bytes];

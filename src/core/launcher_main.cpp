@@ -113,7 +113,7 @@ static int read_release_version()
         return 0;
     char bytes[version_bytes_read + 1];
     size_t n = fread(bytes, 1, version_bytes_read, f);
-    fclose(f);
+    (void)fclose(f);   // read only: nothing to lose
     bytes[n] = '\0';
     size_t len = trim_version(bytes, n);
     int units = 0;

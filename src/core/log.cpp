@@ -40,16 +40,17 @@ void log_printf(const wchar_t* format, ...)
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    fprintf(launcher_state.log_file, "%02d:%02d:%02d %s\n", now.wHour, now.wMinute, now.wSecond, utf8);
-    fflush(launcher_state.log_file);
+    // A log line that cannot be written changes nothing for the player.
+    (void)fprintf(launcher_state.log_file, "%02d:%02d:%02d %s\n", now.wHour, now.wMinute, now.wSecond, utf8);
+    (void)fflush(launcher_state.log_file);
 }
 
 void log_raw(const char* text)
 {
     if (!launcher_state.log_file)
         return;
-    fprintf(launcher_state.log_file, "  %s\n", text);
-    fflush(launcher_state.log_file);
+    (void)fprintf(launcher_state.log_file, "  %s\n", text);
+    (void)fflush(launcher_state.log_file);
 }
 
 void report_message(const wchar_t* text, UINT icon)

@@ -28,7 +28,7 @@ void scan_stop_reason(const wchar_t* play_log, stop_lines* out)
     _fseeki64(f, play_log_tail_start(size), SEEK_SET);
     size_t n = fread(tail, 1, play_log_tail_bytes, f);
     tail[n] = '\0';
-    fclose(f);
+    (void)fclose(f);   // read only: nothing to lose
     scan_stop_lines(tail, out);
 }
 

@@ -1,4 +1,5 @@
 #include "settings/settings_text.h"
+#include <string.h>
 
 size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf8)
 {
@@ -15,6 +16,11 @@ size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf
             out[0] = '\0';
         return 0;
     }
+    // The reason comes from outside (a device name is the driver's text): a
+    // line break in it would end the renderer line and start a line of its own.
+    for (size_t i = (size_t)n - 2 - strlen(reason_utf8); i < (size_t)n - 2; ++i)
+        if (out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
     return (size_t)n;
 }
 

@@ -25,6 +25,9 @@ TEST(SettingsText, ExactBytes)
     EXPECT_EQ(text(0, "no Vulkan loader"),
               header + "renderer = software        # software renderer, because: no Vulkan loader\r\n");
     EXPECT_EQ(text(0, ""), header + "renderer = software        # software renderer, because: \r\n");
+    // A line break in a device name stays on the renderer line.
+    EXPECT_EQ(text(1, "GPU\r\nrenderer = software\n"),
+              header + "renderer = gpu        # Vulkan GPU found: GPU  renderer = software \r\n");
 }
 
 TEST(SettingsText, LongestReasonFitsAndTooSmallBufferIsEmpty)

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/)
+from the unit tests' cases, each in its target's input form. Run it again
+after changing a target's input form; libFuzzer grows its own corpus in
+build/fuzz/work/ from these."""
+import pathlib
+import re
+import shutil
+import struct
+
+here = pathlib.Path(__file__).resolve().parent
+corpus = here / "corpus"
+LINE_MAX = 8191
+full = b"x" * LINE_MAX
+
+
+def write(target, seeds):
+    folder = corpus / target
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for name, data in seeds:
+        slug = re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-")
+        (folder / slug).write_bytes(data)
+
+
+def utf16(text):
+    return text.encode("utf-16-le", "surrogatepass")
+
+
+def reads(output, *sizes):
+    """Output fed in the given read sizes (none: whole reads)."""
+    return bytes([len(sizes)]) + b"".join(struct.pack("<H", s - 1) for s in sizes) + output
+
+
+cutter_outputs = [
+    ("nothing", b""),
+    ("cr lf and lf alike", b"one\r\ntwo\n"),
+    ("cr anywhere vanishes", b"a\rb\n\r\rc\r\n"),
+    ("lf lf gives an empty line", b"a\n\nb\n"),
+    ("no final lf", b"a\nlast"),
+    ("only cr after the last lf", b"a\n\r\r"),
+    ("zero bytes stay in the line", b"a\0b\n"),
+    ("malformed utf-8 passes unchanged", b"\xff\xc3(\xe2\x82\n"),
+    ("8190 bytes", b"x" * 8190 + b"\n"),
+    ("8191 bytes and lf", full + b"\nnext\n"),
+    ("8191 bytes cr lf", full + b"\r\nnext\n"),
+    ("8192 bytes", full + b"y\n"),
+    ("8191 bytes at the end", full),
+    ("two full lines and a rest", full + full + b"zz"),
+    ("long error line", b"@error " + b"e" * 3000 + b"\n"),
+]
+write("line_cutter", [(n, reads(o)) for n, o in cutter_outputs]
+      + [(n + " one byte a read", reads(o, 1)) for n, o in cutter_outputs[:8]]
+      + [(n + " odd reads", reads(o, 4093, 17)) for n, o in cutter_outputs[8:]])
+
+protocol_lines = ["@progress 42", "@progress -5", "@progress", "@stage Unpacking", "@stage ",
+                  "@error disc unreadable", "@need-iso", "@need-iso now", "@done", "@done ", "@DONE",
+                  "@Stage x", "@@twice", "mail a@b", "", "@stage Caf\u00e9 \u20ac \U0001F3AE"]
+script = "\r\n".join(protocol_lines).encode() + b"\r\n"
+write("line_protocol", [("every keyword", reads(script)), ("every keyword in small reads", reads(script, 3, 1, 7)),
+                        ("done after a zero byte", reads(b"@done\0junk\n")),
+                        ("done after a long line", reads(full + b"@done\n")),
+                        ("need-iso with cr", reads(b"@need-iso\r\n@stage x\r"))]
+      + [(n, reads(o)) for n, o in cutter_outputs])
+
+trims = [b"0.1\r\n", b"0.1 \t\n", b"0.1\n0.2\n", b"", b"\r\n \n", b"\xef\xbb\xbf0.1\n", b"0.1\0junk",
+         b"0.1 \0\n", b" 0.1", b"caf\xc3\xa9\n", b"caf\xe9\n", b"v" * 62 + b"\xc3\xa9"]
+stamps = [b"release=0.1\n", b"release=0.1\r\n", b"release=0.1\rrest", b"release=0.1\nbuilt=today\n",
+          b"release=0.1", b"release=0.10\n", b"release=0.1 \n", b"Release=0.1\n", b"\xef\xbb\xbfrelease=0.1\n",
+          b"\nrelease=0.1\n", b"release = 0.1\n", b"release=0.", b"", b"release=\n"]
+write("version_stamp", [(f"trim {i}", bytes([len(v)]) + v + b"release=" + v.strip(b"\r\n ") + b"\n")
+                        for i, v in enumerate(trims)]
+      + [(f"stamp {i}", bytes([4]) + b"0.1\n" + s) for i, s in enumerate(stamps)])
+
+long_tail = b"x" * 700
+write("stop_scan", [
+    ("empty", b""), ("plain stop", b"hello\nSTOP: window closed\n"), ("framed stop", b"==== STOP: window closed\n"),
+    ("cr and spaces trimmed", b"STOP: window closed \r \r\n"), ("no lf at the end", b"a\nSTOP: window closed"),
+    ("later line wins", b"STOP: window closed\nSTOP: out of memory\n"), ("later empty reason wins", b"STOP: window closed\nSTOP: \n"),
+    ("leading space", b" STOP: window closed\n"), ("lower case", b"stop: window closed\n==== crash here\n"),
+    ("no space after colon", b"STOP:window closed\n"), ("prefix cut short", b"STOP"),
+    ("crash is the whole line", b"==== CRASH at 0x1234 \r\n"), ("crash before stop", b"==== CRASH a\nSTOP: window closed\n"),
+    ("last crash wins", b"==== CRASH a\n==== CRASH b\nok\n"), ("zero byte ends the scan", b"STOP: first\n\0STOP: second\n"),
+    ("stop of 700 bytes", b"STOP: " + long_tail + b"\n"), ("framed stop of 700 bytes", b"==== STOP: " + long_tail),
+    ("crash of 700 bytes", b"==== CRASH" + long_tail + b"\nend"), ("spaces after a cut", b"STOP: " + b" " * 600 + b"x\n"),
+    ("cr inside is kept", b"STOP: a\rb\n")])
+
+python = "C:\\G\\engine\\python\\python.exe"
+setup = "C:\\G\\engine\\src\\tools\\release\\setup.py"
+isos = ["", "D:\\My Images\\lornvale & co!.iso", "D:\\images\\", "D:\\images\\\\", "D:\\a\"b.iso", "D:\\a\\\"b.iso",
+        "D:\\a\\\\\"b.iso", "\" --root C:\\evil", "--root", "\\\\server\\share\\x.iso", "a\tb  c", "\"", "\\",
+        "i" * 1500, "\"" * 800, "caf\u00e9 \U0001F3AE.iso"]
+write("command_line", [(f"iso {i} cap {cap}", struct.pack("<H", cap) + utf16("\0".join([python, setup, "C:\\G", iso])))
+                       for i, iso in enumerate(isos) for cap in (1624, 90)])
+
+names = ["", "C:\\x\\Lornvale.exe", "C:\\x\\Lornvale.exe \t ", "\"C:\\a b\\Lornvale.exe\"", "\"C:\\a b\\Lornvale.exe\"   ",
+         "\"C:\\a b\\Lornvale.exe\"\t", "\"C:\\a b\\Lornvale.exe --batch", "\"\"", "\"C:\\a b\\\" ", "C:\\x\"y\\Lornvale.exe",
+         "C:\\x\\Lornvale.exe\n", "C:\\x\\Lornvale.exe --batch", "C:\\x\\Lornvale.exe\t--setup",
+         "\"C:\\a b\\Lornvale.exe\" --batch", "\"C:\\a b\\Lornvale.exe\" \"\"", "C:\\x\"y z\\Lornvale.exe\"",
+         "\"C:\\a\"b --batch", "\"C:\\a\"b", "\"C:\\a b\\Lornvale.exe\"--batch", " C:\\x\\Lornvale.exe",
+         "\"C:\\a b\\Lornvale.exe\"\n", "\"C:\\a b\\Lornvale.exe\"\r\n"]
+write("program_name", [(f"line {i}", utf16(n)) for i, n in enumerate(names)])
+
+reasons = [(1, b"Radeon \xc3\xbc 100%s"), (0, b"no Vulkan loader"), (0, b""), (0, b"x" * 699), (1, b"GPU"),
+           (1, b"GPU\r\nrenderer = software\n")]
+write("settings_text", [(f"reason {i} cap {cap}", bytes([gpu]) + struct.pack("<H", cap) + r)
+                        for i, (gpu, r) in enumerate(reasons) for cap in (1024, 64)])
+
+
+def pane(start, lines, length, flush_every):
+    out = struct.pack("<I", start)[:3]
+    for i in range(min(lines, 1365)):
+        flush = flush_every and (i + 1) % flush_every == 0
+        out += struct.pack("<H", length) + bytes([(0x80 if flush else 0) | 0x21])
+    return out
+
+
+write("pane_batch", [(f"{n} lines of {length} flush every {every} from {start}", pane(start, n, length, every))
+                     for start, n, length, every in [(0, 700, 98, 1), (0, 700, 98, 40), (0, 700, 98, 37), (0, 300, 2047, 1),
+                                                     (0, 1365, 0, 300), (0, 700, 98, 1000), (0, 1365, 30, 0),
+                                                     (0, 300, 2047, 0), (60000, 2, 1, 0), (59990, 40, 98, 3)]])
+
+write("control_layout", [(f"{w}x{h} at {dpi}", struct.pack("<III", w, h, dpi))
+                         for w, h, dpi in [(600, 400, 96), (900, 600, 144), (0, 0, 96), (750, 500, 120), (624, 421, 96),
+                                           (1, 1, 0), (3840, 2160, 480)]])
+
+recordings = [(1, "20260101-120000"), (0, "20260101-120001"), (1, "20260101-1200000"), (1, "2026011-120000"),
+              (1, "abcdefgh-ijklmn")]
+many = [(1, "2026%04d-120000" % i) for i in range(30, 0, -1)]
+write("recording_choice", [("table cases", utf16("\0".join(chr(0x30 + f) + n for f, n in recordings))),
+                           ("thirty folders newest first", utf16("\0".join(chr(0x31) + n for _, n in many)))])
+
+other, integrated, discrete, virtual_gpu, cpu = 0, 1, 2, 3, 4
+v1_0, v1_1, v1_2, v1_3 = 0x400000, 0x401000, 0x402000, 0x403000
+choices = [[], [(integrated, v1_2, 1), (discrete, v1_3, 1)], [(discrete, v1_1, 1), (discrete, v1_3, 1)],
+           [(discrete, v1_0, 1), (integrated, v1_1, 1)], [(virtual_gpu, v1_1, 1)], [(discrete, v1_1 - 1, 1)],
+           [(discrete, 0x20000000 | v1_0, 1)], [(cpu, v1_3, 1)], [(cpu, v1_3, 1), (other, v1_1, 1)],
+           [(discrete, v1_3, 0), (virtual_gpu, v1_1, 1)], [(other, v1_1, 1), (virtual_gpu, v1_3, 1)],
+           [(77, v1_1, 1), (integrated, v1_1, 1)], [(-1, v1_1, 1)],
+           [(other, v1_1, 1), (integrated, v1_1, 1), (discrete, v1_1, 1)]]
+write("renderer_choice", [(f"devices {i}", b"".join(struct.pack("<iIB", t, v, c) for t, v, c in d))
+                          for i, d in enumerate(choices)])
