@@ -26,6 +26,19 @@ static int choose_renderer(wchar_t* reason)
     return probe_choice(&report, reason);
 }
 
+// Every byte reaches the disk, or 0. Written with WriteFile, not the C
+// runtime: msvcrt's fclose (Wine's at least) reports success after its
+// buffered write failed on a full disk.
+static int write_file_whole(const wchar_t* path, const char* bytes, size_t n)
+{
+    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD written = 0;
+    int whole = WriteFile(f, bytes, (DWORD)n, &written, nullptr) && written == n && FlushFileBuffers(f);
+    return CloseHandle(f) && whole;
+}
+
 // The file goes to lv.ini.tmp first and is then moved into place, never over
 // an existing lv.ini: a launcher that fails or is killed while writing leaves
 // no cut lv.ini, which would be kept as the player's own from then on. A
@@ -35,10 +48,7 @@ static int write_whole(const wchar_t* temp, const wchar_t* path, const char* tex
 {
     if (length == 0)
         return 0;
-    FILE* f = _wfopen(temp, L"wb");
-    if (!f)
-        return 0;
-    if (!write_and_close(f, text, length) || !MoveFileExW(temp, path, MOVEFILE_WRITE_THROUGH)) {
+    if (!write_file_whole(temp, text, length) || !MoveFileExW(temp, path, MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(temp);
         return 0;
     }
