@@ -73,6 +73,7 @@ int run_probe_process(probe_report* out)
     {
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_FORCEOFFFEEDBACK;   // a windowless check: no busy cursor
         if (!CreateProcessW(exe, command_line, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                             &startup, &child)) {
             error = GetLastError();

@@ -336,6 +336,19 @@ TEST(SettingsWineLoader, LlvmpipeMeansSoftware)
     EXPECT_EQ(r.read(L"lv.ini"), software_ini("no suitable Vulkan GPU"));
 }
 
+// A damaged vulkan-1.dll in bin fails to load without a system error box,
+// in --batch too; the system folder's loader then decides (Wine's: software).
+TEST(SettingsWineLoader, DamagedLoaderInBinGivesSoftwareWithoutABox)
+{
+    release r;
+    r.write(L"bin\\vulkan-1.dll", "MZ" + std::string(4000, '\x5A'));
+    run_successful_setup(r);
+    std::vector<std::string> lines = settings_lines(r);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("lv.ini written: renderer software (", 0), 0u) << lines.back();
+    EXPECT_NE(r.read(L"lv.ini").find("renderer = software        # "), std::string::npos);
+}
+
 // Only bin's loader is taken by path: a vulkan-1.dll planted beside
 // Lornvale.exe is not picked up by the system-folder search.
 TEST(SettingsWineLoader, LoaderBesideTheLauncherIsNotTaken)
