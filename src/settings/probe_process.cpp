@@ -8,7 +8,8 @@
 #include "settings/vulkan_probe.h"
 
 enum {
-    probe_command_line_chars = path_chars + 64,
+    exe_path_chars = 1024,   // the folder fits in path_chars; the file name may be the player's own
+    probe_command_line_chars = exe_path_chars + 64,
     section_name_attempts = 4,
 };
 
@@ -49,8 +50,8 @@ static void log_no_answer(int timed_out, DWORD status)
 
 int run_probe_process(probe_report* out)
 {
-    wchar_t exe[path_chars], command_line[probe_command_line_chars];
-    DWORD n = GetModuleFileNameW(nullptr, exe, path_chars);
+    static wchar_t exe[exe_path_chars], command_line[probe_command_line_chars];
+    DWORD n = GetModuleFileNameW(nullptr, exe, exe_path_chars);
     uint64_t token = 0;
     HANDLE section = nullptr;
     volatile probe_report* shared = nullptr;
@@ -59,7 +60,7 @@ int run_probe_process(probe_report* out)
     int timed_out = 0, answered = 0;
     DWORD status = 0;
 
-    if (n == 0 || n >= path_chars) {
+    if (n == 0 || n >= exe_path_chars) {
         error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
         goto cannot_start;
     }

@@ -130,9 +130,9 @@ static void probe_vulkan(probe_report* report)
 // is found. The launcher that started us checked the folder already.
 static int read_install_dir()
 {
-    wchar_t exe[path_chars];
-    DWORD n = GetModuleFileNameW(nullptr, exe, path_chars);
-    if (n == 0 || n >= path_chars)
+    static wchar_t exe[1024];
+    DWORD n = GetModuleFileNameW(nullptr, exe, 1024);
+    if (n == 0 || n >= 1024)
         return 0;
     wchar_t* last = wcsrchr(exe, L'\\');
     if (!last)
