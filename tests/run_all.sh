@@ -35,6 +35,14 @@ e2e="$LV_BUILD/tests/e2e_tests.exe"
 # GoogleTest under Wine takes a path without a drive letter as relative.
 wresults=$(winepath -w "$results" 2>/dev/null)
 
+# A small tmpfs that the full-disk test fills (mounting needs root; without
+# it that test is skipped).
+fullvol="$LV_BUILD/full-volume"
+mkdir -p "$fullvol"
+if mountpoint -q "$fullvol" || mount -t tmpfs -o size=24m tmpfs "$fullvol" 2>/dev/null; then
+  export LV_FULL_VOLUME=$(winepath -w "$fullvol" 2>/dev/null)
+fi
+
 # Without a display first: Wine then has no Vulkan driver to offer.
 echo "== end-to-end tests without a display (Wine)"
 lv_wine_start
@@ -51,6 +59,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 tail -n 3 "$results/e2e.log"
 echo "== setup runner in process (Wine under Xvfb)"
 tail -n 3 "$results/setup-win.log"
+
+mountpoint -q "$fullvol" && umount "$fullvol"
 
 for extra in tests/*_check.py; do
   [ -f "$extra" ] || continue

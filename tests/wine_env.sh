@@ -10,5 +10,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >"$LV_BUILD/wineboot.log" 2>&1 || true
   wineserver -w
 fi
+# A crashing test program (or a crashing Vulkan check) ends with its
+# exception code instead of waiting in winedbg's crash dialog.
+if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+fi
+# Drive R: is a folder of the build tree, for a release unzipped to a drive's root.
+mkdir -p "$LV_BUILD/drive-r"
+ln -sfn "$LV_BUILD/drive-r" "$WINEPREFIX/dosdevices/r:"
 lv_wine_start() { wineserver -p >/dev/null 2>&1 || true; }
 lv_wine_stop() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }

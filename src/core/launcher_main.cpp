@@ -11,7 +11,9 @@
 #include "core/text.h"
 #include "core/version_rules.h"
 #include "game/game_run.h"
+#include "settings/probe_request.h"
 #include "settings/settings.h"
+#include "settings/vulkan_probe.h"
 #include "setup/setup_runner.h"
 #include "window/launcher_window.h"
 #include <shellapi.h>
@@ -161,6 +163,15 @@ static int run_batch_setup(int* status)
 
 int launcher_main(HINSTANCE instance)
 {
+    // DLLs that are not known DLLs (the open-file dialog and the shell load
+    // many) come from the system folder only, never from the release folder.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // The Vulkan check runs in a second copy of us: it never reaches the
+    // folder checks, the log or the job.
+    uint64_t probe_token = 0;
+    if (read_probe_switch(GetCommandLineW(), &probe_token))
+        return run_vulkan_check(probe_token);
+
     DWORD split_error = read_command_line();
 
     static wchar_t folder[module_path_chars];
@@ -203,6 +214,7 @@ int launcher_main(HINSTANCE instance)
     if (!claim_release_folder())
         return exit_failure;
     create_setup_job();
+    remove_stale_settings_temp();
 
     if (launcher_state.force_setup || !build_is_current()) {
         if (launcher_state.batch) {

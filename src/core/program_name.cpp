@@ -5,7 +5,7 @@ static int is_blank(wchar_t c)
     return c == L' ' || c == L'\t';
 }
 
-int has_arguments(const wchar_t* command_line)
+const wchar_t* after_program_name(const wchar_t* command_line)
 {
     const wchar_t* p = command_line;
     if (*p == L'"') {
@@ -20,5 +20,10 @@ int has_arguments(const wchar_t* command_line)
     }
     while (is_blank(*p))
         ++p;
-    return *p != L'\0';
+    return p;
+}
+
+int has_arguments(const wchar_t* command_line)
+{
+    return *after_program_name(command_line) != L'\0';
 }

@@ -8,3 +8,7 @@
 // arguments. Whatever else follows, even text glued to the closing quote,
 // counts as arguments and is left to the real split.
 int has_arguments(const wchar_t* command_line);
+
+// The rest of the command line after the program name and the blanks that
+// follow it, read as above.
+const wchar_t* after_program_name(const wchar_t* command_line);

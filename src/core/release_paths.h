@@ -17,6 +17,7 @@ inline constexpr wchar_t game_exe[] = L"bin\\lvboot.exe";
 inline constexpr wchar_t build_stamp[] = L"bin\\build.txt";
 inline constexpr wchar_t bin_vulkan[] = L"bin\\vulkan-1.dll";
 inline constexpr wchar_t settings_file[] = L"lv.ini";
+inline constexpr wchar_t settings_temp[] = L"lv.ini.tmp";   // lv.ini while it is written
 inline constexpr wchar_t play_log[] = L"logs\\play.log";
 inline constexpr wchar_t play_prev_log[] = L"logs\\play.prev.log";
 // "\?" keeps "??-" from reading as a trigraph.

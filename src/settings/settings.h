@@ -3,3 +3,7 @@
 
 // Probes Vulkan and writes lv.ini when it does not exist yet; logs its lines.
 void write_settings();
+
+// Removes the temporary file that a launcher killed while writing lv.ini
+// left behind. Called once at start.
+void remove_stale_settings_temp();

@@ -1,22 +1,28 @@
 #include "settings/vulkan_probe.h"
 #include "core/launcher_state.h"
-#include "core/log.h"
 #include "core/release_paths.h"
 #include "core/text.h"
+#include "settings/probe_request.h"
 #include "settings/renderer_choice.h"
+#include <stddef.h>
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan.h>
 
-enum { device_name_chars = 256 };
-
 // The release's own loader first; else the system folder's, and only that:
-// a vulkan-1.dll lying in the current folder or on PATH is never taken.
+// a vulkan-1.dll lying in the current folder or on PATH is never taken. The
+// loader in bin finds its own dependencies beside it or in the system
+// folder. A damaged library fails here without a system error box.
 static HMODULE load_loader()
 {
+    DWORD old_mode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
     wchar_t path[path_chars];
-    HMODULE loader = form_path(path, rel::bin_vulkan) ? LoadLibraryW(path) : nullptr;
+    HMODULE loader = form_path(path, rel::bin_vulkan)
+                         ? LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)
+                         : nullptr;
     if (!loader)
         loader = LoadLibraryExW(L"vulkan-1.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetThreadErrorMode(old_mode, nullptr);
     return loader;
 }
 
@@ -40,9 +46,9 @@ static VkResult create_instance(PFN_vkCreateInstance create, VkInstance* instanc
 static void device_name(const VkPhysicalDeviceProperties& props, wchar_t* out)
 {
     int bytes = 0;
-    while (bytes < device_name_chars - 1 && props.deviceName[bytes] != '\0')
+    while (bytes < probed_name_chars - 1 && props.deviceName[bytes] != '\0')
         ++bytes;
-    int units = bytes > 0 ? MultiByteToWideChar(CP_UTF8, 0, props.deviceName, bytes, out, device_name_chars - 1) : 0;
+    int units = bytes > 0 ? MultiByteToWideChar(CP_UTF8, 0, props.deviceName, bytes, out, probed_name_chars - 1) : 0;
     out[units > 0 ? units : 0] = L'\0';
 }
 
@@ -54,8 +60,8 @@ struct instance_calls {
     PFN_vkDestroyInstance destroy;
 };
 
-// Lists up to max_probed_devices devices, logs each and picks one.
-static void walk_devices(VkInstance instance, const instance_calls& vk, vulkan_probe_result* result)
+// Lists up to max_probed_devices devices with what the choice needs.
+static void walk_devices(VkInstance instance, const instance_calls& vk, probe_report* report)
 {
     if (!vk.enumerate || !vk.properties || !vk.families)
         return;
@@ -68,8 +74,6 @@ static void walk_devices(VkInstance instance, const instance_calls& vk, vulkan_p
     if (count > max_probed_devices)
         count = max_probed_devices;
 
-    device_facts facts[max_probed_devices];
-    wchar_t names[max_probed_devices][device_name_chars];
     for (uint32_t i = 0; i < count; ++i) {
         VkPhysicalDeviceProperties props = {};
         vk.properties(devices[i], &props);
@@ -82,38 +86,32 @@ static void walk_devices(VkInstance instance, const instance_calls& vk, vulkan_p
             if (family[f].queueFlags & VK_QUEUE_COMPUTE_BIT)
                 compute = 1;
 
-        device_name(props, names[i]);
-        log_printf(L"Vulkan device %u: %ls, type %d, API %u.%u, compute %d", i, names[i],
-                   (int)props.deviceType, VK_API_VERSION_MAJOR(props.apiVersion),
-                   VK_API_VERSION_MINOR(props.apiVersion), compute);
-        facts[i] = {(int)props.deviceType, props.apiVersion, compute};
-    }
-
-    int chosen = choose_device(facts, count);
-    if (chosen >= 0) {
-        result->found = 1;
-        format_text(result->reason, reason_chars, L"%ls", names[chosen]);
+        probed_device& d = report->devices[i];
+        device_name(props, d.name);
+        d.type = (int32_t)props.deviceType;
+        d.api_version = props.apiVersion;
+        d.has_compute = compute;
+        report->device_count = i + 1;
     }
 }
 
-void probe_vulkan(vulkan_probe_result* result)
+static void probe_vulkan(probe_report* report)
 {
-    result->found = 0;
-    HMODULE loader = load_loader();   // stays loaded until the launcher ends
+    HMODULE loader = load_loader();   // stays loaded until this process ends
     if (!loader) {
-        copy_text(result->reason, reason_chars, L"no Vulkan loader");
+        report->outcome = probe_no_loader;
         return;
     }
     // A loader that loaded but is broken is not swapped for the system's.
     auto get = (PFN_vkGetInstanceProcAddr)(void*)GetProcAddress(loader, "vkGetInstanceProcAddr");
     if (!get) {
-        copy_text(result->reason, reason_chars, L"broken Vulkan loader");
+        report->outcome = probe_broken_loader;
         return;
     }
     auto create = (PFN_vkCreateInstance)get(nullptr, "vkCreateInstance");
     VkInstance instance = VK_NULL_HANDLE;
     if (!create || create_instance(create, &instance) != VK_SUCCESS) {
-        copy_text(result->reason, reason_chars, L"no Vulkan driver");
+        report->outcome = probe_no_driver;
         return;
     }
 
@@ -122,8 +120,53 @@ void probe_vulkan(vulkan_probe_result* result)
     vk.properties = (PFN_vkGetPhysicalDeviceProperties)get(instance, "vkGetPhysicalDeviceProperties");
     vk.families = (PFN_vkGetPhysicalDeviceQueueFamilyProperties)get(instance, "vkGetPhysicalDeviceQueueFamilyProperties");
     vk.destroy = (PFN_vkDestroyInstance)get(instance, "vkDestroyInstance");
-    copy_text(result->reason, reason_chars, L"no suitable Vulkan GPU");
-    walk_devices(instance, vk, result);
+    report->outcome = probe_walked;
+    walk_devices(instance, vk, report);
     if (vk.destroy)
         vk.destroy(instance, nullptr);
+}
+
+// The folder of our own executable into install_dir, so that bin's loader
+// is found. The launcher that started us checked the folder already.
+static int read_install_dir()
+{
+    static wchar_t exe[1024];
+    DWORD n = GetModuleFileNameW(nullptr, exe, 1024);
+    if (n == 0 || n >= 1024)
+        return 0;
+    wchar_t* last = wcsrchr(exe, L'\\');
+    if (!last)
+        return 0;
+    *last = L'\0';
+    return copy_text(launcher_state.install_dir, install_dir_chars, exe);
+}
+
+int run_vulkan_check(uint64_t token)
+{
+    // Whatever the driver does, no system box may wait for a player who
+    // never asked for this process.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    wchar_t name[probe_section_name_chars];
+    probe_section_name(name, probe_section_name_chars, token);
+    HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+    if (!section)
+        return 1;
+    auto shared = (volatile probe_report*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(probe_report));
+    if (!shared || !read_install_dir())
+        return 1;
+
+    static probe_report report;   // zero: no devices, no outcome yet
+    report.magic = probe_report_magic;
+    probe_vulkan(&report);
+
+    const unsigned char* from = (const unsigned char*)&report;
+    volatile unsigned char* to = (volatile unsigned char*)shared;
+    for (size_t i = 0; i < offsetof(probe_report, complete); ++i)
+        to[i] = from[i];
+    MemoryBarrier();
+    shared->complete = probe_report_complete;
+    // Ends here, without running the drivers' own unloading: a driver that
+    // hangs or crashes there cannot spoil an answer already given.
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
 }

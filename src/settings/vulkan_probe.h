@@ -1,11 +1,20 @@
-// Looks for a Vulkan GPU to render on, through the loader in bin or the
-// system's own. Logs one line per device it looks at.
+// The Vulkan check: looks for a Vulkan GPU to render on, through the loader
+// in bin or the system's own. It runs in a second copy of the launcher
+// (started by run_probe_process), so that a driver that crashes or hangs
+// cannot take the launcher with it.
 #pragma once
-#include "settings/settings_text.h"
+#include "settings/probe_report.h"
+#include <stdint.h>
 
-struct vulkan_probe_result {
-    int found;                      // 1: a device was accepted
-    wchar_t reason[reason_chars];   // its name, or why the game renders in software
-};
+// The second copy's whole run: opens the section named after token, fills
+// it with a probe_report and ends. Returns only when the section cannot be
+// used (the status then tells the launcher nothing more than "no answer").
+int run_vulkan_check(uint64_t token);
 
-void probe_vulkan(vulkan_probe_result* result);
+// Runs the check in a second copy of the launcher and waits at most
+// probe_time_limit_ms for it. Returns 1 with a checked report in out; else
+// 0 once it has logged what went wrong (the child's exception code, or no
+// answer in time); the child has then ended.
+int run_probe_process(probe_report* out);
+
+enum { probe_time_limit_ms = 10000 };

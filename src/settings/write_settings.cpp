@@ -1,17 +1,73 @@
 #include "settings/settings.h"
-#include "core/child_process.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
+#include "core/text.h"
+#include "settings/probe_report.h"
 #include "settings/settings_text.h"
 #include "settings/vulkan_probe.h"
+
+// The check's answer as the launcher logs and writes it: one line per
+// device listed, then the choice. A check that crashed, hung or answered
+// nonsense means software (run_probe_process logged why).
+static int choose_renderer(wchar_t* reason)
+{
+    static probe_report report;
+    if (!run_probe_process(&report)) {
+        copy_text(reason, reason_chars, probe_failed_reason);
+        return 0;
+    }
+    for (uint32_t i = 0; i < report.device_count; ++i) {
+        const probed_device& d = report.devices[i];
+        log_printf(L"Vulkan device %u: %ls, type %d, API %u.%u, compute %d", (unsigned)i, d.name, (int)d.type,
+                   (unsigned)((d.api_version >> 22) & 0x7F), (unsigned)((d.api_version >> 12) & 0x3FF),
+                   (int)d.has_compute);
+    }
+    return probe_choice(&report, reason);
+}
+
+// Every byte reaches the disk, or 0. Written with WriteFile, not the C
+// runtime: msvcrt's fclose (Wine's at least) reports success after its
+// buffered write failed on a full disk.
+static int write_file_whole(const wchar_t* path, const char* bytes, size_t n)
+{
+    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD written = 0;
+    int whole = WriteFile(f, bytes, (DWORD)n, &written, nullptr) && written == n && FlushFileBuffers(f);
+    return CloseHandle(f) && whole;
+}
+
+// The file goes to lv.ini.tmp first and is then moved into place, never over
+// an existing lv.ini: a launcher that fails or is killed while writing leaves
+// no cut lv.ini, which would be kept as the player's own from then on. A
+// failed write or move removes the temporary file; one left by a killed
+// launcher goes at the next start (remove_stale_settings_temp).
+static int write_whole(const wchar_t* temp, const wchar_t* path, const char* text, size_t length)
+{
+    if (length == 0)
+        return 0;
+    if (!write_file_whole(temp, text, length) || !MoveFileExW(temp, path, MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temp);
+        return 0;
+    }
+    return 1;
+}
+
+void remove_stale_settings_temp()
+{
+    wchar_t temp[path_chars];
+    if (form_path(temp, rel::settings_temp))
+        DeleteFileW(temp);
+}
 
 // lv.ini belongs to the game once it exists: the player's choices live in
 // it, so it is never touched again, whatever it is (even a folder).
 void write_settings()
 {
-    wchar_t path[path_chars];
-    if (!form_path(path, rel::settings_file)) {
+    wchar_t path[path_chars], temp[path_chars];
+    if (!form_path(path, rel::settings_file) || !form_path(temp, rel::settings_temp)) {
         log_printf(L"cannot write %ls", rel::settings_file);
         return;
     }
@@ -20,26 +76,21 @@ void write_settings()
         return;
     }
 
-    vulkan_probe_result probe;
-    probe_vulkan(&probe);
+    wchar_t reason_text[reason_chars];
+    int gpu = choose_renderer(reason_text);
 
     char reason[reason_utf8_bytes];
-    if (WideCharToMultiByte(CP_UTF8, 0, probe.reason, -1, reason, sizeof reason, nullptr, nullptr) <= 0)
+    if (WideCharToMultiByte(CP_UTF8, 0, reason_text, -1, reason, sizeof reason, nullptr, nullptr) <= 0)
         reason[0] = '\0';
     char text[settings_text_bytes];
-    size_t length = make_settings_text(text, sizeof text, probe.found, reason);
+    size_t length = make_settings_text(text, sizeof text, gpu, reason);
 
-    FILE* f = open_own_file(path, L"wb");
-    if (!f) {
-        log_printf(L"cannot write %ls", path);
+    if (!write_whole(temp, path, text, length)) {
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+            log_printf(L"lv.ini exists, kept");   // it appeared while the check ran
+        else
+            log_printf(L"cannot write %ls", path);
         return;
     }
-    // A cut file would be kept as the player's own from now on: remove it
-    // so that the next successful setup writes it again.
-    if (!write_and_close(f, text, length) || length == 0) {
-        DeleteFileW(path);
-        log_printf(L"cannot write %ls", path);
-        return;
-    }
-    log_printf(L"lv.ini written: renderer %ls (%ls)", probe.found ? L"gpu" : L"software", probe.reason);
+    log_printf(L"lv.ini written: renderer %ls (%ls)", gpu ? L"gpu" : L"software", reason_text);
 }

@@ -51,6 +51,12 @@ int append_quoted_argument(wchar_t* out, size_t cap, size_t* used, const wchar_t
     }
 }
 
+static int is_bare_drive(const wchar_t* path)
+{
+    wchar_t letter = path[0] | 0x20;
+    return letter >= L'a' && letter <= L'z' && path[1] == L':' && path[2] == L'\0';
+}
+
 int format_setup_command_line(wchar_t* out, size_t cap, const wchar_t* python, const wchar_t* script,
                               const wchar_t* root, const wchar_t* iso)
 {
@@ -58,6 +64,15 @@ int format_setup_command_line(wchar_t* out, size_t cap, const wchar_t* python, c
         return 0;
     size_t used = 0;
     out[0] = L'\0';
+    // A release at a drive's root has the folder "D:", which names the
+    // current folder of drive D: (the engine folder, where the script runs).
+    wchar_t drive_root[4] = {};
+    if (is_bare_drive(root)) {
+        drive_root[0] = root[0];
+        drive_root[1] = L':';
+        drive_root[2] = L'\\';
+        root = drive_root;
+    }
     int fit = append_quoted_argument(out, cap, &used, python) && append_plain(out, cap, &used, L" -u -I ")
               && append_quoted_argument(out, cap, &used, script) && append_plain(out, cap, &used, L" --root ")
               && append_quoted_argument(out, cap, &used, root);

@@ -13,7 +13,8 @@ enum { setup_command_line_chars = 1624 };   // at most 1623 characters and a ter
 int append_quoted_argument(wchar_t* out, size_t cap, size_t* used, const wchar_t* arg);
 
 // "python" -u -I "script" --root "root" [--iso "iso"] with each value
-// quoted as above; --iso only when iso is not empty. Returns 1 when it fit,
-// else 0 with out empty.
+// quoted as above; --iso only when iso is not empty. A root that is a bare
+// drive, D: say, goes as that drive's root folder, D:\ (quoted "D:\\").
+// Returns 1 when it fit, else 0 with out empty.
 int format_setup_command_line(wchar_t* out, size_t cap, const wchar_t* python, const wchar_t* script,
                               const wchar_t* root, const wchar_t* iso);

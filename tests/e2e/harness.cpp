@@ -60,7 +60,26 @@ release::release(const std::wstring& suffix)
     dir_ = root + L"\\" + name + suffix;
     delete_tree(dir_);
     CreateDirectoryW(dir_.c_str(), nullptr);
+    fill();
+}
 
+release::release(const at_folder& at)
+{
+    dir_ = at.folder;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir_ + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+                delete_tree(dir_ + L"\\" + found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    fill();
+}
+
+void release::fill() const
+{
     std::wstring build = build_folder();
     copy_or_fail(build + L"\\Lornvale.exe", path(L"Lornvale.exe"));
     copy_or_fail(build + L"\\tests\\python.exe", path(L"engine\\python\\python.exe"));
@@ -259,6 +278,19 @@ void release::vulkan_loader(const std::string& description, const std::wstring& 
 void release::broken_vulkan_loader() const
 {
     copy_or_fail(build_folder() + L"\\tests\\vulkan-broken\\vulkan-1.dll", path(L"bin\\vulkan-1.dll"));
+}
+
+void release::helped_vulkan_loader(const std::string& description) const
+{
+    std::wstring built = build_folder() + L"\\tests\\vulkan-helped\\";
+    copy_or_fail(built + L"vulkan-1.dll", path(L"bin\\vulkan-1.dll"));
+    copy_or_fail(built + L"lvhelper.dll", path(L"bin\\lvhelper.dll"));
+    write(L"bin\\vulkan-standin.txt", description);
+}
+
+void release::plant_dll(const std::wstring& relative) const
+{
+    copy_or_fail(build_folder() + L"\\tests\\vulkan-broken\\vulkan-1.dll", path(relative));
 }
 
 std::vector<std::string> release::vulkan_record(const std::wstring& folder) const

@@ -30,6 +30,9 @@ public:
     // (engine\python\python.exe, with the game stand-in as game.exe beside
     // it) and an empty setup script.
     explicit release(const std::wstring& suffix = L"");
+    // The same, made in the folder at (a drive's root, say) after emptying it.
+    struct at_folder { std::wstring folder; };
+    explicit release(const at_folder& at);
 
     const std::wstring& dir() const { return dir_; }
     std::wstring path(const std::wstring& relative) const { return dir_ + L"\\" + relative; }
@@ -64,10 +67,16 @@ public:
     // vulkan_standin.cpp), or the broken one without vkGetInstanceProcAddr.
     void vulkan_loader(const std::string& description, const std::wstring& folder = L"bin") const;
     void broken_vulkan_loader() const;
+    // The loader stand-in that imports lvhelper.dll, with lvhelper.dll beside it in bin.
+    void helped_vulkan_loader(const std::string& description) const;
+    // A DLL that records its loading into vulkan-standin.record beside it
+    // (the broken loader stand-in), copied to relative.
+    void plant_dll(const std::wstring& relative) const;
     // What the loader stand-in in folder was asked, one call a line.
     std::vector<std::string> vulkan_record(const std::wstring& folder = L"bin") const;
 
 private:
+    void fill() const;
     std::wstring dir_;
 };
 

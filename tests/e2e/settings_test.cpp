@@ -196,6 +196,7 @@ TEST_P(SettingsProbe, WritesTheChoice)
 
     EXPECT_EQ(settings_lines(r), c.logged);
     EXPECT_EQ(r.read(L"lv.ini"), c.ini);
+    EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
     std::vector<std::string> calls = c.calls;
     calls.insert(calls.begin(), "loaded");
     EXPECT_EQ(r.vulkan_record(), calls);
@@ -244,6 +245,83 @@ TEST(Settings, WrittenOnlyOnceAcrossSetupRuns)
     EXPECT_EQ(r.read(L"lv.ini"), gpu_ini("Discrete"));
 }
 
+// A driver that crashes or hangs in vkCreateInstance takes only the check's
+// own process with it: the launcher logs what happened, writes "software"
+// and goes on as after any check.
+TEST(SettingsFaultyDriver, CrashOrHangMeansSoftware)
+{
+    const struct {
+        const char* loader;
+        const char* logged;
+    } cases[] = {
+        {"crash\ndevice 2 403000 1 Unseen\n", "Vulkan check crashed: exception 0xc0000005"},
+        {"hang\ndevice 2 403000 1 Unseen\n", "Vulkan check: no answer in 10 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loader);
+        release r(c.loader[0] == 'c' ? L"-crash" : L"-hang");
+        r.vulkan_loader(c.loader);
+        DWORD started = GetTickCount();
+        run_successful_setup(r);
+        DWORD took = GetTickCount() - started;
+        EXPECT_EQ(settings_lines(r),
+                  (std::vector<std::string>{c.logged, "lv.ini written: renderer software (the Vulkan check failed)"}));
+        EXPECT_EQ(r.read(L"lv.ini"), software_ini("the Vulkan check failed"));
+        EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
+        // The check's process never reached the launcher's own start.
+        int banners = 0;
+        for (const std::string& line : r.log())
+            banners += line.rfind("==== launcher ", 0) == 0;
+        EXPECT_EQ(banners, 1);
+
+        std::vector<std::string> record = r.vulkan_record();
+        ASSERT_GE(record.size(), 2u);
+        EXPECT_EQ(record[0], "loaded");
+        EXPECT_EQ(record[1].rfind("create ", 0), 0u) << record[1];
+        if (c.loader[0] == 'h') {
+            EXPECT_GE(took, 10000u);
+            // The hung check was ended, not left behind.
+            ASSERT_EQ(record.size(), 3u);
+            DWORD pid = (DWORD)atol(record[2].substr(record[2].find('=') + 1).c_str());
+            HANDLE hung = OpenProcess(SYNCHRONIZE, FALSE, pid);
+            if (hung) {
+                EXPECT_EQ(WaitForSingleObject(hung, 5000), WAIT_OBJECT_0);
+                CloseHandle(hung);
+            }
+        }
+    }
+}
+
+// A temporary lv.ini left by a launcher killed while writing goes at the
+// next start, whether or not a setup runs then.
+TEST(Settings, TemporaryFileOfAKilledLauncherIsRemoved)
+{
+    release r;
+    r.install_build();
+    r.write(L"lv.ini.tmp", "# Lornvale Dizido settings. The launcher wr");
+    EXPECT_EQ(r.run(L"--batch --no-start"), 0u);
+    EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
+    EXPECT_FALSE(r.exists(L"lv.ini"));
+}
+
+// The loader in bin is loaded by its path and finds its own dependencies
+// beside it, while a DLL asked for by bare name comes from the system folder
+// only: one planted beside Lornvale.exe (or in bin) is never taken.
+TEST(Settings, LoaderDependenciesFromBinPlantedDllsNever)
+{
+    release r;
+    r.helped_vulkan_loader("load lv-planted.dll\ndevice 2 403000 1 Discrete\n");
+    r.plant_dll(L"lv-planted.dll");
+    run_successful_setup(r);
+    EXPECT_EQ(r.read(L"lv.ini"), gpu_ini("Discrete"));
+    std::vector<std::string> record = r.vulkan_record();
+    ASSERT_GE(record.size(), 4u) << ::testing::PrintToString(record);
+    EXPECT_EQ(record[0], "loaded");
+    EXPECT_EQ(record[1], "helper found");
+    EXPECT_EQ(record[3], "load lv-planted.dll: not found");
+    EXPECT_TRUE(r.vulkan_record(L".").empty());
+}
+
 // Wine's own loader from the system folder, with Debian's Mesa drivers: under
 // Xvfb the one device is llvmpipe, a CPU device.
 TEST(SettingsWineLoader, LlvmpipeMeansSoftware)
@@ -256,6 +334,19 @@ TEST(SettingsWineLoader, LlvmpipeMeansSoftware)
     EXPECT_NE(lines[0].find(", type 4, API 1."), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "lv.ini written: renderer software (no suitable Vulkan GPU)");
     EXPECT_EQ(r.read(L"lv.ini"), software_ini("no suitable Vulkan GPU"));
+}
+
+// A damaged vulkan-1.dll in bin fails to load without a system error box,
+// in --batch too; the system folder's loader then decides (Wine's: software).
+TEST(SettingsWineLoader, DamagedLoaderInBinGivesSoftwareWithoutABox)
+{
+    release r;
+    r.write(L"bin\\vulkan-1.dll", "MZ" + std::string(4000, '\x5A'));
+    run_successful_setup(r);
+    std::vector<std::string> lines = settings_lines(r);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("lv.ini written: renderer software (", 0), 0u) << lines.back();
+    EXPECT_NE(r.read(L"lv.ini").find("renderer = software        # "), std::string::npos);
 }
 
 // Only bin's loader is taken by path: a vulkan-1.dll planted beside

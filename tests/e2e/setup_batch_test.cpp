@@ -253,3 +253,32 @@ TEST(SetupBatch, WhatTheScriptStartedEndsWhenTheLauncherIsKilled)
     EXPECT_EQ(l.wait(), 9u);
     EXPECT_TRUE(ends_within(pid, 10000));
 }
+
+// Unzipped to a drive's root (R: is a folder of the build tree, mapped by
+// tests/wine_env.sh), the release's folder is "R:": the script must get
+// "R:\\" as its root, since "R:" alone is the current folder of drive R:,
+// the engine folder it runs in. The build then lands at the drive's root.
+TEST(SetupBatch, ReleaseAtADriveRoot)
+{
+    ASSERT_NE(GetFileAttributesW(L"R:\\"), INVALID_FILE_ATTRIBUTES) << "drive R: is not mapped";
+    release r(release::at_folder{L"R:"});
+    r.setup_script("print @done\ninstall-game\nexit 0\n");
+    r.broken_vulkan_loader();
+    EXPECT_EQ(r.run(L"--batch --no-start"), 0u);
+
+    std::vector<std::vector<std::string>> calls = r.python_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(record_value(calls[0], "arg5"), "R:\\");
+    EXPECT_EQ(record_value(calls[0], "cwd"), "R:\\engine");
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].rfind("==== launcher 0.1 in R: (", 0), 0u) << log[0];
+    log.erase(log.begin());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                           "setup: \"R:\\engine\\python\\python.exe\" -u -I \"R:\\engine\\src\\tools\\release\\setup.py\" "
+                           "--root \"R:\\\\\"",
+                           "  @done", "lv.ini written: renderer software (broken Vulkan loader)",
+                           "built; --no-start"}));
+    EXPECT_TRUE(r.exists(L"bin\\lvboot.exe"));
+    EXPECT_FALSE(r.exists(L"engine\\bin"));
+}

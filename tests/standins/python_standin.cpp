@@ -31,6 +31,18 @@
 static std::wstring root_dir, iso_path, here;
 static HANDLE out;
 
+// The root as a real script sees it (os.path.abspath): "D:" alone is the
+// current folder of drive D:, our working folder when it lies on D:.
+static std::wstring full_root(const wchar_t* given)
+{
+    wchar_t full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameW(given, MAX_PATH * 4, full, nullptr);
+    std::wstring root = n > 0 && n < MAX_PATH * 4 ? std::wstring(full, n) : std::wstring(given);
+    while (!root.empty() && root.back() == L'\\')
+        root.pop_back();
+    return root;
+}
+
 static std::wstring beneath_root(const std::string& rel)
 {
     return root_dir + L"\\" + standin::wide(rel);
@@ -165,7 +177,7 @@ int wmain(int argc, wchar_t** argv)
     std::wstring script;
     for (int i = 1; i < argc; ++i) {
         if (wcscmp(argv[i], L"--root") == 0 && i + 1 < argc)
-            root_dir = argv[++i];
+            root_dir = full_root(argv[++i]);
         else if (wcscmp(argv[i], L"--iso") == 0 && i + 1 < argc)
             iso_path = argv[++i];
         else if (argv[i][0] != L'-' && script.empty())

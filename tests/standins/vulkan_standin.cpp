@@ -4,17 +4,26 @@
 //   instance <VkResult>     result of vkCreateInstance (default 0, VK_SUCCESS)
 //   enumerate <VkResult>    vkEnumeratePhysicalDevices returns this and lists nothing
 //   missing <name>          vkGetInstanceProcAddr returns null for that entry point
+//   crash                   vkCreateInstance writes through a null pointer
+//   hang                    vkCreateInstance never returns
+//   load <dll>              vkCreateInstance loads that DLL by its bare name and
+//                           records "load <dll>: found" or "load <dll>: not found"
 //   device <type> <apiVersion, hex> <compute 0|1> <name (C escapes)>
 //                           one physical device; with compute 1 its second of two
 //                           queue families has VK_QUEUE_COMPUTE_BIT
 // It appends what it was asked to vulkan-standin.record beside it: "loaded" when
 // the library is loaded, then one line per call.
 // Built a second time with LV_BROKEN_LOADER: a vulkan-1.dll without
-// vkGetInstanceProcAddr.
+// vkGetInstanceProcAddr; and a third time with LV_NEEDS_HELPER: a loader
+// that imports lvhelper.dll, which must be found beside it.
 #include "standins/scenario.h"
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan.h>
 #include <string.h>
+
+#ifdef LV_NEEDS_HELPER
+extern "C" __declspec(dllimport) const char* lv_helper_text();
+#endif
 
 static std::wstring here;
 
@@ -31,6 +40,9 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID)
         std::wstring p(path, n);
         here = p.substr(0, p.find_last_of(L'\\'));
         record("loaded");
+#ifdef LV_NEEDS_HELPER
+        record(lv_helper_text());
+#endif
     }
     return TRUE;
 }
@@ -53,6 +65,8 @@ static VkResult instance_result = VK_SUCCESS;
 static bool enumerate_fails = false;
 static VkResult enumerate_result = VK_SUCCESS;
 static std::vector<std::string> missing;
+static bool crash = false, hang = false;
+static std::vector<std::string> bare_loads;
 
 static void read_config()
 {
@@ -60,6 +74,8 @@ static void read_config()
     missing.clear();
     instance_result = VK_SUCCESS;
     enumerate_fails = false;
+    crash = hang = false;
+    bare_loads.clear();
     for (const std::string& line : standin::read_lines(here + L"\\vulkan-standin.txt")) {
         char word[64] = {};
         int value = 0;
@@ -70,6 +86,12 @@ static void read_config()
             enumerate_result = (VkResult)value;
         } else if (sscanf(line.c_str(), "missing %63s", word) == 1) {
             missing.push_back(word);
+        } else if (line == "crash") {
+            crash = true;
+        } else if (line == "hang") {
+            hang = true;
+        } else if (sscanf(line.c_str(), "load %63s", word) == 1) {
+            bare_loads.push_back(word);
         } else if (line.compare(0, 7, "device ") == 0) {
             standin_device d = {};
             int type = 0, compute = 0, used = 0;
@@ -110,6 +132,14 @@ static VKAPI_ATTR VkResult VKAPI_CALL create_instance(const VkInstanceCreateInfo
         line += " api=" + hex(app->apiVersion);
     }
     record(line);
+    for (const std::string& dll : bare_loads)
+        record("load " + dll + (LoadLibraryA(dll.c_str()) ? ": found" : ": not found"));
+    if (crash)
+        *(volatile int*)nullptr = 1;
+    if (hang)
+        record("hang pid=" + std::to_string(GetCurrentProcessId()));
+    while (hang)
+        Sleep(1000);
     if (instance_result == VK_SUCCESS)
         *instance = (VkInstance)&the_instance;
     return instance_result;

@@ -99,3 +99,32 @@ TEST(SetupCommandLine, FitsUpTo1623Characters)
     // Escapes count: 800 quotes need 1600 characters.
     EXPECT_EQ(command_line(std::wstring(800, L'"').c_str()), L"<too long>");
 }
+
+// "D:" alone is drive D's current folder; the script must get the root.
+TEST(SetupCommandLine, ReleaseAtADriveRootPassesTheRootFolder)
+{
+    struct root_case {
+        const wchar_t* root;
+        const wchar_t* passed;
+    } cases[] = {
+        {L"D:", L"D:\\"},
+        {L"z:", L"z:\\"},
+        {L"D:\\G", L"D:\\G"},
+        {L"\\\\server\\share", L"\\\\server\\share"},
+        {L"1:", L"1:"},   // not a drive letter: left as it is
+    };
+    for (const root_case& c : cases) {
+        wchar_t out[setup_command_line_chars];
+        ASSERT_TRUE(format_setup_command_line(out, setup_command_line_chars, L"D:\\engine\\python\\python.exe",
+                                              L"D:\\engine\\src\\tools\\release\\setup.py", c.root, L"D:\\a.iso"));
+        std::vector<std::wstring> args = split(out);
+        ASSERT_EQ(args.size(), 8u);
+        EXPECT_EQ(args[5], c.passed);
+        EXPECT_EQ(args[7], L"D:\\a.iso");
+    }
+    wchar_t out[setup_command_line_chars];
+    format_setup_command_line(out, setup_command_line_chars, L"D:\\engine\\python\\python.exe",
+                              L"D:\\engine\\src\\tools\\release\\setup.py", L"D:", L"");
+    EXPECT_EQ(std::wstring(out), L"\"D:\\engine\\python\\python.exe\" -u -I \"D:\\engine\\src\\tools\\release\\setup.py\" "
+                                 L"--root \"D:\\\\\"");
+}

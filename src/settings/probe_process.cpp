@@ -1,0 +1,113 @@
+// run_probe_process: the launcher's side of the Vulkan check. A second copy
+// of Lornvale.exe does the check; it inherits no handle, finds the section
+// for its answer by the name on its command line, and belongs to the setup
+// job, so it cannot outlive the launcher.
+#include "core/launcher_state.h"
+#include "core/log.h"
+#include "settings/probe_request.h"
+#include "settings/vulkan_probe.h"
+
+enum {
+    exe_path_chars = 1024,   // the folder fits in path_chars; the file name may be the player's own
+    probe_command_line_chars = exe_path_chars + 64,
+    section_name_attempts = 4,
+};
+
+static uint64_t new_token(int attempt)
+{
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    return ((uint64_t)GetCurrentProcessId() << 32) ^ (uint64_t)now.QuadPart ^ ((uint64_t)attempt << 56)
+           ^ ((uint64_t)GetTickCount64() << 20);
+}
+
+// A fresh section that no other process made first. Zero-filled.
+static HANDLE create_section(uint64_t* token)
+{
+    for (int attempt = 0; attempt < section_name_attempts; ++attempt) {
+        *token = new_token(attempt);
+        wchar_t name[probe_section_name_chars];
+        probe_section_name(name, probe_section_name_chars, *token);
+        HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            sizeof(probe_report), name);
+        if (section && GetLastError() != ERROR_ALREADY_EXISTS)
+            return section;
+        if (section)
+            CloseHandle(section);
+    }
+    return nullptr;
+}
+
+static void log_no_answer(int timed_out, DWORD status)
+{
+    if (timed_out)
+        log_printf(L"Vulkan check: no answer in %u s", (unsigned)(probe_time_limit_ms / 1000));
+    else if (status >= 0x80000000u)
+        log_printf(L"Vulkan check crashed: exception 0x%08lx", (unsigned long)status);
+    else
+        log_printf(L"Vulkan check gave no usable answer (exit status %lu)", (unsigned long)status);
+}
+
+int run_probe_process(probe_report* out)
+{
+    static wchar_t exe[exe_path_chars], command_line[probe_command_line_chars];
+    DWORD n = GetModuleFileNameW(nullptr, exe, exe_path_chars);
+    uint64_t token = 0;
+    HANDLE section = nullptr;
+    volatile probe_report* shared = nullptr;
+    PROCESS_INFORMATION child = {};
+    DWORD error = 0;
+    int timed_out = 0, answered = 0;
+    DWORD status = 0;
+
+    if (n == 0 || n >= exe_path_chars) {
+        error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+        goto cannot_start;
+    }
+    section = create_section(&token);
+    shared = section ? (volatile probe_report*)MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(probe_report))
+                     : nullptr;
+    if (!shared || !format_probe_command_line(command_line, probe_command_line_chars, exe, token)) {
+        error = GetLastError();
+        goto cannot_start;
+    }
+    {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_FORCEOFFFEEDBACK;   // a windowless check: no busy cursor
+        if (!CreateProcessW(exe, command_line, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                            &startup, &child)) {
+            error = GetLastError();
+            goto cannot_start;
+        }
+    }
+    if (launcher_state.setup_job)
+        AssignProcessToJobObject(launcher_state.setup_job, child.hProcess);
+    ResumeThread(child.hThread);
+    CloseHandle(child.hThread);
+
+    if (WaitForSingleObject(child.hProcess, probe_time_limit_ms) != WAIT_OBJECT_0) {
+        timed_out = 1;
+        TerminateProcess(child.hProcess, ERROR_TIMEOUT);
+        WaitForSingleObject(child.hProcess, 5000);
+    }
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hProcess);
+
+    // A complete answer counts even from a child that then hung: it was
+    // ended above, and the section outlives it.
+    answered = read_probe_report(shared, out);
+    if (!answered)
+        log_no_answer(timed_out, status);
+    UnmapViewOfFile((const void*)shared);
+    CloseHandle(section);
+    return answered;
+
+cannot_start:
+    log_printf(L"Vulkan check could not start (Windows error %lu)", error);
+    if (shared)
+        UnmapViewOfFile((const void*)shared);
+    if (section)
+        CloseHandle(section);
+    return 0;
+}
