@@ -23,11 +23,3 @@ size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf
             out[i] = ' ';
     return (size_t)n;
 }
-
-int write_and_close(FILE* f, const char* bytes, size_t n)
-{
-    int whole = fwrite(bytes, 1, n, f) == n;
-    // The close flushes; a full disk shows up here at the latest.
-    int closed = fclose(f) == 0;
-    return whole && closed;
-}

@@ -15,6 +15,3 @@ enum {
 // Returns its length in bytes, or 0 (out empty) when cap is too small.
 size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf8);
 
-// Writes the n bytes to f and closes it. Returns 1 when every byte reached
-// the file and the close succeeded; f is closed either way.
-int write_and_close(FILE* f, const char* bytes, size_t n);

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 #include <string>
 
 namespace {
@@ -39,21 +38,4 @@ TEST(SettingsText, LongestReasonFitsAndTooSmallBufferIsEmpty)
     char small[64];
     EXPECT_EQ(make_settings_text(small, sizeof small, 1, "GPU"), 0u);
     EXPECT_STREQ(small, "");
-}
-
-TEST(SettingsText, WriteAndCloseNoticesAFullDisk)
-{
-    const std::string bytes = text(1, "GPU");
-    FILE* full = fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(write_and_close(full, bytes.data(), bytes.size()), 0);
-
-    FILE* f = tmpfile();
-    ASSERT_NE(f, nullptr);
-    int fd = dup(fileno(f));
-    EXPECT_EQ(write_and_close(f, bytes.data(), bytes.size()), 1);
-    char back[settings_text_bytes] = {};
-    EXPECT_EQ(pread(fd, back, sizeof back, 0), (ssize_t)bytes.size());
-    close(fd);
-    EXPECT_EQ(std::string(back), bytes);
 }
