@@ -55,6 +55,14 @@ else()
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Lornvale>
             -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
     VERBATIM)
+  # The shipped file carries no symbols: the static C and C++ runtimes bring
+  # about 270 KB of debug information. They stay beside it in Lornvale.dbg
+  # (same addresses) for reading crash addresses with addr2line.
+  add_custom_command(TARGET Lornvale POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale> $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/Lornvale.dbg
+    VERBATIM)
 endif()
 
 add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
