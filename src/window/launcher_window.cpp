@@ -136,7 +136,10 @@ static void on_command(HWND window, int id)
     switch (id) {
     case ID_CHOOSE_ISO: on_choose_iso(); break;
     case ID_OPEN_LOGS: on_open_logs(window); break;
-    case ID_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
+    case ID_CLOSE:
+    case IDCANCEL:   // Esc, through the dialog manager of the message loop
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        break;
     default: break;
     }
 }
