@@ -30,6 +30,12 @@ enum {
     too_long_message_chars = 700,
 };
 
+static int is_existing_file(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Reads the options into launcher_state. Returns 0, or the Windows error
 // when the command line could not be split; the run then goes on as with no
 // options. A line with nothing after the program name is not split at all:
@@ -47,7 +53,7 @@ static DWORD read_command_line()
         return error ? error : ERROR_INVALID_PARAMETER;
     }
     launcher_options options = {};
-    parse_options(argc, argv, &options);
+    parse_options(argc, argv, &options, is_existing_file);
     LocalFree(argv);
     launcher_state.batch = options.batch;
     launcher_state.no_start = options.no_start;
