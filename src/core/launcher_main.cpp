@@ -10,6 +10,7 @@
 #include "core/version_rules.h"
 #include "game/game_run.h"
 #include "settings/settings.h"
+#include "setup/keep_awake.h"
 #include "setup/setup_runner.h"
 #include "window/launcher_window.h"
 #include <shellapi.h>
@@ -144,7 +145,9 @@ static void create_setup_job()
 // value, since a script's own failure status passes through).
 static int run_batch_setup(int* status)
 {
+    keep_awake_for_setup(1);   // the script runs to its end inside start_setup
     int r = start_setup(launcher_state.iso_path);
+    keep_awake_for_setup(0);
     // 0 also comes back from a script that ended with status -1000 (1000 plus
     // it wraps to 0); only a start that failed leaves setup_running clear.
     if (r == 0 && !launcher_state.setup_running) {
