@@ -1,0 +1,16 @@
+// Stand-ins for what the launcher window calls outside itself, so that the
+// window procedure runs in process: the setup start, the line protocol and
+// the settings file.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+struct window_stubs {
+    int start_result = 1;                  // what start_setup returns
+    std::vector<std::wstring> started;     // the image of each start_setup call
+    std::function<void()> on_start;        // runs inside a successful start
+    int progress = 0;                      // the "@progress" that the next block of lines carries
+    int settings_written = 0;
+};
+extern window_stubs stubs;
