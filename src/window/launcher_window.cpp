@@ -57,6 +57,13 @@ static void follow_run_start()
     show_taskbar_view(choose_taskbar_view(run_under_way, progress_position()));
 }
 
+// A run could not start: the taskbar button shows the failure that the
+// message box is about to tell.
+static void follow_start_failure()
+{
+    show_taskbar_view(choose_taskbar_view(run_failed, 0));
+}
+
 static void follow_run_progress()
 {
     if (launcher_state.setup_running)
@@ -147,6 +154,7 @@ static void start_with_image(const wchar_t* path)
         show_running(1);
         follow_run_start();
     } else {
+        follow_start_failure();
         report_message(launcher_state.error_text, MB_ICONERROR);
     }
 }
@@ -293,6 +301,7 @@ int run_setup_window(HINSTANCE instance)
     if (start_setup(launcher_state.iso_path)) {
         follow_run_start();
     } else {
+        follow_start_failure();
         report_message(launcher_state.error_text, MB_ICONERROR);
         show_running(0);
     }

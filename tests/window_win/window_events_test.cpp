@@ -308,7 +308,9 @@ TEST_F(WindowEvents, DropsThatStartNothing)
     DeleteFileW(other.c_str());
 }
 
-TEST_F(WindowEvents, StartThatFailsAsksNothing)
+// A start that fails keeps the PC's sleep as it was; the taskbar button
+// shows the failure that the box tells.
+TEST_F(WindowEvents, StartThatFailsShowsAnErrorAndAsksNoWakefulness)
 {
     taskbar_button_created();
     take_calls();
@@ -316,7 +318,7 @@ TEST_F(WindowEvents, StartThatFailsAsksNothing)
     drop({image});
     EXPECT_EQ(stubs.started.size(), 1u);
     EXPECT_TRUE(contains(log_lines(), "message: The bundled Python could not be started (Windows error 2)."));
-    EXPECT_TRUE(take_calls().empty());
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"state error", "value 100/100"}));
     EXPECT_TRUE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
 }
 
