@@ -25,7 +25,7 @@ target_link_options(Lornvale PRIVATE -municode -mwindows
 # (under Wine, user32 alone adds tens of milliseconds to each start).
 # cmake/delayload/<dll>.def lists the functions we call from each; one
 # missing there fails the build (cmake/check_imports.cmake).
-set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32)
+set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32 ole32)
 if(MSVC)
   target_link_libraries(Lornvale PRIVATE ${LV_DELAYLOAD_DLLS} delayimp)
   foreach(dll ${LV_DELAYLOAD_DLLS})
@@ -54,6 +54,14 @@ else()
   add_custom_command(TARGET Lornvale POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Lornvale>
             -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
+    VERBATIM)
+  # The shipped file carries no symbols: the static C and C++ runtimes bring
+  # about 270 KB of debug information. They stay beside it in Lornvale.dbg
+  # (same addresses) for reading crash addresses with addr2line.
+  add_custom_command(TARGET Lornvale POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale> $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
+    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/Lornvale.dbg
     VERBATIM)
 endif()
 

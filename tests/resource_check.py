@@ -2,7 +2,8 @@
 """Checks the built Lornvale.exe as a file: a 64-bit GUI executable with
 ASLR, high-entropy addresses and DEP, importing only system DLLs, of which
 only kernel32 and msvcrt load with the process (the rest on first call), and
-carrying exactly its version block and its manifest with their values.
+carrying exactly its version block and its manifest with their values, and
+no debug information (at most 200 KiB).
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
@@ -181,6 +182,22 @@ def main():
         if not relocs:
             missing.append("relocations (stripped)")
         return "missing: " + ", ".join(missing) if missing else None
+
+    @check("no_debug_information_and_at_most_200_kib")
+    def _():
+        problems = []
+        names = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections]
+        # A name starting with "/" points into the symbol table's strings, where
+        # the linker puts the long .debug_* names.
+        debug = [n for n in names if n.startswith((".debug", "/"))]
+        if debug:
+            problems.append("debug sections: " + ", ".join(debug))
+        if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
+            problems.append("a symbol table of %d entries" % pe.FILE_HEADER.NumberOfSymbols)
+        size = exe.stat().st_size
+        if size > 200 * 1024:
+            problems.append("%d bytes, more than 200 KiB" % size)
+        return "; ".join(problems) or None
 
     start_dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}
     delayed = delay_imports(pe)

@@ -14,6 +14,7 @@
 #include "settings/probe_request.h"
 #include "settings/settings.h"
 #include "settings/vulkan_probe.h"
+#include "setup/keep_awake.h"
 #include "setup/setup_runner.h"
 #include "window/launcher_window.h"
 #include <shellapi.h>
@@ -34,6 +35,12 @@ enum {
     too_long_message_chars = 700,
 };
 
+static int is_existing_file(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Reads the options into launcher_state. Returns 0, or the Windows error
 // when the command line could not be split; the run then goes on as with no
 // options. A line with nothing after the program name is not split at all:
@@ -51,7 +58,7 @@ static DWORD read_command_line()
         return error ? error : ERROR_INVALID_PARAMETER;
     }
     launcher_options options = {};
-    parse_options(argc, argv, &options);
+    parse_options(argc, argv, &options, is_existing_file);
     LocalFree(argv);
     launcher_state.batch = options.batch;
     launcher_state.no_start = options.no_start;
@@ -142,7 +149,9 @@ static void create_setup_job()
 // value, since a script's own failure status passes through).
 static int run_batch_setup(int* status)
 {
+    keep_awake_for_setup(1);   // the script runs to its end inside start_setup
     int r = start_setup(launcher_state.iso_path);
+    keep_awake_for_setup(0);
     // 0 also comes back from a script that ended with status -1000 (1000 plus
     // it wraps to 0); only a start that failed leaves setup_running clear.
     if (r == 0 && !launcher_state.setup_running) {

@@ -3,7 +3,22 @@
 #include <string.h>
 #include <wchar.h>
 
-void parse_options(int argc, wchar_t* const* argv, launcher_options* out)
+static int ends_in_iso(const wchar_t* a)
+{
+    size_t n = wcslen(a);
+    if (n < 4 || a[n - 4] != L'.')
+        return 0;
+    const wchar_t* ext = a + n - 3;
+    return (ext[0] | 0x20) == L'i' && (ext[1] | 0x20) == L's' && (ext[2] | 0x20) == L'o';
+}
+
+static void take_iso(launcher_options* out, const wchar_t* path)
+{
+    copy_text(out->iso_path, options_iso_path_chars, path);  // longer values are cut by design
+    out->force_setup = 1;
+}
+
+void parse_options(int argc, wchar_t* const* argv, launcher_options* out, file_exists_fn file_exists)
 {
     for (int i = 1; i < argc; ++i) {
         const wchar_t* a = argv[i];
@@ -16,9 +31,12 @@ void parse_options(int argc, wchar_t* const* argv, launcher_options* out)
         } else if (wcscmp(a, L"--iso") == 0) {
             if (i + 1 >= argc)
                 return;
-            copy_text(out->iso_path, options_iso_path_chars, argv[i + 1]);  // longer values are cut by design
-            out->force_setup = 1;
+            take_iso(out, argv[i + 1]);
             ++i;
+        } else if (file_exists && wcslen(a) < options_iso_path_chars && ends_in_iso(a) && file_exists(a)) {
+            // Unlike a value after "--iso", a longer path is not cut: the cut
+            // one would name another file.
+            take_iso(out, a);
         }
     }
 }

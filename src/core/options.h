@@ -11,7 +11,14 @@ struct launcher_options {
     wchar_t iso_path[options_iso_path_chars];  // value of the last --iso, at most 519 characters
 };
 
+// Tells whether path names an existing file (not a folder).
+typedef int (*file_exists_fn)(const wchar_t* path);
+
 // Examines argv[1..argc-1] left to right. Every argument is compared whole
 // and case-sensitively; unknown ones are ignored. "--iso" takes the next
 // argument whatever it is; as the last argument it ends the examination.
-void parse_options(int argc, wchar_t* const* argv, launcher_options* out);
+// An argument that is no option, ends in ".iso" in any case, fits iso_path
+// whole and names an existing file (file_exists; none: never) counts as
+// "--iso" with it: that is how Windows hands over a disc image dropped on the
+// launcher.
+void parse_options(int argc, wchar_t* const* argv, launcher_options* out, file_exists_fn file_exists = nullptr);

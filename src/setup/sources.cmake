@@ -1,4 +1,5 @@
 list(APPEND LV_PURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/awake_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_cutter.cpp
@@ -6,6 +7,7 @@ list(APPEND LV_PURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pane_batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_retry.cpp)
 list(APPEND LV_WIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/keep_awake.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_start.cpp)

@@ -3,12 +3,15 @@
 // the reader thread reaches us through WM_SETUP_LINE and WM_SETUP_ENDED.
 #include "window/launcher_window.h"
 #include "window/control_layout.h"
+#include "window/dropped_file.h"
+#include "window/taskbar_button.h"
 #include "window/window_controls.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
 #include "core/single_instance.h"
 #include "settings/settings.h"
+#include "setup/keep_awake.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
@@ -42,6 +45,44 @@ static void show_running(int running)
     SetWindowTextW(launcher_state.close_button, running ? L"Cancel" : L"Close");
 }
 
+static int progress_position()
+{
+    return (int)SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0);
+}
+
+// A run has started: the PC stays awake and the taskbar button shows its
+// progress until it ends.
+static void follow_run_start()
+{
+    keep_awake_for_setup(1);
+    show_taskbar_view(choose_taskbar_view(run_under_way, progress_position()));
+}
+
+// A run could not start: the taskbar button shows the failure that the
+// message box is about to tell.
+static void follow_start_failure()
+{
+    show_taskbar_view(choose_taskbar_view(run_failed, 0));
+}
+
+static void follow_run_progress()
+{
+    if (launcher_state.setup_running)
+        show_taskbar_view(choose_taskbar_view(run_under_way, progress_position()));
+}
+
+// A run has ended, however: the PC may sleep again, the taskbar button tells
+// the outcome and flashes when the player is elsewhere, unless the window is
+// about to close for the game.
+static void follow_run_end(DWORD status)
+{
+    keep_awake_for_setup(0);
+    run_phase phase = phase_after_run(status, launcher_state.setup_done, launcher_state.setup_need_iso);
+    show_taskbar_view(choose_taskbar_view(phase, progress_position()));
+    if (phase != run_succeeded || launcher_state.no_start)
+        flash_if_in_background(launcher_state.main_window);
+}
+
 static void on_create(HWND window, const CREATESTRUCTW* create)
 {
     wchar_t intro[intro_chars];
@@ -71,6 +112,8 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
     launcher_state.main_window = window;
     publish_launcher_window(window);
+    watch_taskbar_button(window);
+    accept_dropped_files(window);
     apply_message_font(window);
     layout_controls(window);
 }
@@ -103,6 +146,20 @@ static void on_close(HWND window)
         DestroyWindow(window);
 }
 
+// A disc image the player chose or dropped: a new run with it.
+static void start_with_image(const wchar_t* path)
+{
+    log_printf(L"disc image chosen: %ls", path);
+    SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
+    if (start_setup(path)) {
+        show_running(1);
+        follow_run_start();
+    } else {
+        follow_start_failure();
+        report_message(launcher_state.error_text, MB_ICONERROR);
+    }
+}
+
 static void on_choose_iso()
 {
     wchar_t path[chosen_path_chars] = {};
@@ -117,12 +174,19 @@ static void on_choose_iso()
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&dialog))
         return;
-    log_printf(L"disc image chosen: %ls", path);
-    SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
-    if (start_setup(path))
-        show_running(1);
-    else
-        report_message(launcher_state.error_text, MB_ICONERROR);
+    start_with_image(path);
+}
+
+// One file dropped from Explorer counts as a choice, but not during a run,
+// nor while the open-file dialog or the close question holds the window.
+static void on_drop_files(HWND window, HDROP drop)
+{
+    wchar_t path[chosen_path_chars];
+    int take = !launcher_state.setup_running && IsWindowEnabled(window)
+               && dropped_file(drop, path, chosen_path_chars);
+    DragFinish(drop);
+    if (take)
+        start_with_image(path);
 }
 
 static void on_open_logs(HWND window)
@@ -137,7 +201,10 @@ static void on_command(HWND window, int id)
     switch (id) {
     case ID_CHOOSE_ISO: on_choose_iso(); break;
     case ID_OPEN_LOGS: on_open_logs(window); break;
-    case ID_CLOSE: SendMessageW(window, WM_CLOSE, 0, 0); break;
+    case ID_CLOSE:
+    case IDCANCEL:   // Esc, through the dialog manager of the message loop
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        break;
     default: break;
     }
 }
@@ -146,6 +213,7 @@ static void on_setup_line(LPARAM lines)
 {
     handle_setup_lines((const setup_lines*)lines);
     free((void*)lines);
+    follow_run_progress();
 }
 
 static void on_setup_ended(DWORD status)
@@ -155,6 +223,7 @@ static void on_setup_ended(DWORD status)
     show_running(0);
     log_printf(L"setup ended with status %lu (done %d, need-iso %d)", status, launcher_state.setup_done ? 1 : 0,
                launcher_state.setup_need_iso ? 1 : 0);
+    follow_run_end(status);
     if (status == 0 && launcher_state.setup_done) {
         write_settings();
         SetWindowTextW(launcher_state.status_label,
@@ -179,6 +248,8 @@ static void on_setup_ended(DWORD status)
 static void on_destroy()
 {
     publish_launcher_window(nullptr);
+    keep_awake_for_setup(0);   // a run cancelled with the window
+    close_taskbar_button();
     PostQuitMessage(0);
 }
 
@@ -190,10 +261,16 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DPICHANGED: on_dpi_changed(window, (const RECT*)lparam); return 0;
     case WM_CLOSE: on_close(window); return 0;
     case WM_DESTROY: on_destroy(); return 0;
+    case WM_DROPFILES: on_drop_files(window, (HDROP)wparam); return 0;
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
     case WM_SETUP_LINE: on_setup_line(lparam); return 0;
     case WM_SETUP_ENDED: on_setup_ended((DWORD)wparam); return 0;
-    default: return DefWindowProcW(window, message, wparam, lparam);
+    default:
+        if (is_taskbar_button_created(message)) {
+            on_taskbar_button_created(window);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -224,7 +301,10 @@ int run_setup_window(HINSTANCE instance)
     UpdateWindow(window);
 
     show_running(1);
-    if (!start_setup(launcher_state.iso_path)) {
+    if (start_setup(launcher_state.iso_path)) {
+        follow_run_start();
+    } else {
+        follow_start_failure();
         report_message(launcher_state.error_text, MB_ICONERROR);
         show_running(0);
     }

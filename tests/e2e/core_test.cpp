@@ -125,6 +125,47 @@ TEST(Core, IsoTakesTheNextArgumentEvenAnOption)
     EXPECT_EQ(iso.substr(iso.size() - 8), "\\--batch");
 }
 
+// Windows passes a disc image dropped on Lornvale.exe as the one argument: an
+// existing .iso file counts as --iso with it, alone or beside options.
+TEST(Core, ExistingIsoFileArgumentCountsAsIso)
+{
+    enum kind { file, folder, none };
+    struct {
+        const wchar_t* name;
+        kind made;
+        const wchar_t* options;
+        bool taken;
+    } cases[] = {
+        {L"Disc Image.ISO", file, L"--batch --no-start", true},
+        {L"disc.iso", file, L"", true},   // alone: a window run, then the game
+        {L"gone.iso", none, L"--batch --no-start", false},
+        {L"folder.iso", folder, L"--batch --no-start", false},
+        {L"disc.img", file, L"--batch --no-start", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.name));
+        release r(std::wstring(L"-") + (c.made == folder ? L"folder-" : L"") + c.name);
+        r.install_build();
+        r.setup_script("print @done\nexit 0\n");
+        std::wstring image = r.path(c.name);
+        if (c.made == file)
+            r.write(c.name, "the player's disc image");
+        else if (c.made == folder)
+            CreateDirectoryW(image.c_str(), nullptr);
+        std::wstring args = L"\"" + image + L"\"";
+        if (c.options[0])
+            args = std::wstring(c.options) + L" " + args;
+        EXPECT_EQ(r.run(args), 0u);
+        std::vector<std::vector<std::string>> calls = r.python_calls();
+        ASSERT_EQ(calls.size(), c.taken ? 1u : 0u);
+        if (c.taken) {
+            EXPECT_EQ(record_value(calls[0], "arg6"), "--iso");
+            EXPECT_EQ(record_value(calls[0], "arg7"), utf8(image));
+        }
+        EXPECT_EQ(r.game_record().empty(), c.options[0] != 0);
+    }
+}
+
 TEST(Core, VersionFileVariants)
 {
     struct version_case { std::string bytes, banner; };

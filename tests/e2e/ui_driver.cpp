@@ -116,6 +116,17 @@ void ui_driver::click(HWND button) const
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), (LPARAM)button);
 }
 
+void ui_driver::press_escape() const
+{
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    HWND target = GetGUIThreadInfo(thread, &gui) && gui.hwndFocus ? gui.hwndFocus : window;
+    UINT scan = MapVirtualKeyW(VK_ESCAPE, MAPVK_VK_TO_VSC);
+    PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 1 | (scan << 16));
+    PostMessageW(target, WM_KEYUP, VK_ESCAPE, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
 bool ui_driver::answer_file_dialog(const std::wstring& path, DWORD timeout_ms) const
 {
     const wchar_t* title = L"Choose your Lornvale (NTSC-U, VSPH-00417) disc image";

@@ -38,6 +38,10 @@ public:
     // not block us). Fails the test when the button is disabled.
     void click(HWND button) const;
 
+    // Presses Esc in the window, as the keyboard would: the key goes to the
+    // launcher's queue, addressed to its focused control or else the window.
+    void press_escape() const;
+
     // The open-file dialog of this launcher: fills in path and confirms, or
     // cancels when path is empty. False when no dialog showed.
     bool answer_file_dialog(const std::wstring& path, DWORD timeout_ms = 30000) const;

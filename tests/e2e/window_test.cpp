@@ -368,3 +368,30 @@ TEST(WindowOpenLogs, ShowsTheLogsFolderAndLogsNothing)
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), 1u);
 }
+
+// Esc is the Close/Cancel button: the question during a run, else the window
+// closes at once.
+TEST(WindowKeyboard, EscapeAsksDuringARunAndClosesOtherwise)
+{
+    release r;
+    r.setup_script("print @stage Building the game\nwait-file go\nprint @need-iso\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+
+    ui.press_escape();
+    box question = answer_box(l.id, caption, IDNO);
+    ASSERT_TRUE(question.found);
+    EXPECT_EQ(question.text, L"Stop the build? It will start again from the beginning next time.");
+    ASSERT_TRUE(ui.sync());
+    EXPECT_TRUE(ui.alive());
+    EXPECT_EQ(ui.text(ui.close), L"Cancel");
+    EXPECT_FALSE(log_has(r, "build cancelled by the player"));
+
+    r.write(L"go", "");
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    ui.press_escape();
+    EXPECT_TRUE(ui.wait_gone());
+    EXPECT_EQ(l.wait(), 1u);
+}

@@ -59,3 +59,75 @@ TEST(Options, IsoValueIsCutAt519Characters)
     launcher_options o = parse({L"--iso", std::wstring(600, L'x')});
     EXPECT_EQ(wcslen(o.iso_path), 519u);
 }
+
+namespace {
+// The files that exist, as far as the parser is told.
+const wchar_t* const existing_files[] = {L"C:\\Games\\disc.iso", L"D:\\DISC.ISO", L"rel.Iso", L"C:\\x.iso.txt"};
+
+int file_exists(const wchar_t* path)
+{
+    for (const wchar_t* f : existing_files)
+        if (wcscmp(f, path) == 0)
+            return 1;
+    return 0;
+}
+
+launcher_options parse_with_files(std::vector<std::wstring> args)
+{
+    args.insert(args.begin(), L"Lornvale.exe");
+    std::vector<wchar_t*> argv;
+    for (std::wstring& a : args)
+        argv.push_back(&a[0]);
+    launcher_options o = {};
+    parse_options((int)argv.size(), argv.data(), &o, file_exists);
+    return o;
+}
+}  // namespace
+
+// A disc image dropped on Lornvale.exe arrives as a bare argument.
+TEST(Options, ExistingIsoFileArgumentCountsAsIso)
+{
+    const options_case cases[] = {
+        {{L"C:\\Games\\disc.iso"}, 0, 0, 1, L"C:\\Games\\disc.iso"},
+        {{L"--batch", L"D:\\DISC.ISO"}, 1, 0, 1, L"D:\\DISC.ISO"},
+        {{L"rel.Iso", L"--no-start"}, 0, 1, 1, L"rel.Iso"},
+        // Left to right, as a repeated --iso.
+        {{L"--iso", L"a.iso", L"D:\\DISC.ISO"}, 0, 0, 1, L"D:\\DISC.ISO"},
+        {{L"D:\\DISC.ISO", L"--iso", L"b.iso"}, 0, 0, 1, L"b.iso"},
+        // The value of --iso is never looked at as a file of its own.
+        {{L"--iso", L"C:\\Games\\disc.iso"}, 0, 0, 1, L"C:\\Games\\disc.iso"},
+        // Not an existing .iso file: ignored as before.
+        {{L"C:\\missing.iso"}, 0, 0, 0, L""},
+        {{L"C:\\x.iso.txt"}, 0, 0, 0, L""},
+        {{L".iso"}, 0, 0, 0, L""},
+        {{L"iso"}, 0, 0, 0, L""},
+    };
+    for (const options_case& c : cases) {
+        launcher_options o = parse_with_files(c.args);
+        std::wstring label;
+        for (const std::wstring& a : c.args)
+            label += L"[" + a + L"]";
+        SCOPED_TRACE(std::string(label.begin(), label.end()));
+        EXPECT_EQ(o.batch, c.batch);
+        EXPECT_EQ(o.no_start, c.no_start);
+        EXPECT_EQ(o.force_setup, c.force_setup);
+        EXPECT_EQ(std::wstring(o.iso_path), c.iso);
+    }
+}
+
+// A bare path that does not fit whole is not taken: the cut one would name
+// another file. Without a way to look at files, no argument is one.
+TEST(Options, BareIsoPathIsTakenWholeOrNotAtAll)
+{
+    std::wstring fits = std::wstring(515, L'x') + L".iso", too_long = std::wstring(516, L'x') + L".iso";
+    auto any_file = [](const wchar_t*) { return 1; };
+    for (const std::wstring& path : {fits, too_long}) {
+        std::wstring arg = path;
+        wchar_t* argv[] = {(wchar_t*)L"Lornvale.exe", &arg[0]};
+        launcher_options o = {};
+        parse_options(2, argv, &o, any_file);
+        EXPECT_EQ(std::wstring(o.iso_path), path == fits ? fits : L"");
+        EXPECT_EQ(o.force_setup, path == fits ? 1 : 0);
+    }
+    EXPECT_EQ(parse({L"C:\\Games\\disc.iso"}).force_setup, 0);
+}

@@ -1,0 +1,17 @@
+// Stand-ins for what the launcher window calls outside itself, so that the
+// window procedure runs in process: the setup start, the line protocol and
+// the settings file, and ending the script.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+struct window_stubs {
+    int start_result = 1;                  // what start_setup returns
+    std::vector<std::wstring> started;     // the image of each start_setup call
+    std::function<void()> on_start;        // runs inside a successful start
+    int progress = 0;                      // the "@progress" that the next block of lines carries
+    int settings_written = 0;
+    int scripts_ended = 0;                 // end_setup_script calls (a confirmed cancel)
+};
+extern window_stubs stubs;

@@ -1,0 +1,403 @@
+// The launcher window's procedure in process, with the setup stood in for
+// (stubs.cpp): a dropped disc image, and what the taskbar button and the
+// request to stay awake do at each start and end of a run. The taskbar list
+// and the system calls are recorded through the seams.
+#include "core/launcher_state.h"
+#include "core/text.h"
+#include "e2e/harness.h"
+#include "setup/keep_awake.h"
+#include "setup/setup_messages.h"
+#include "window/launcher_window.h"
+#include "window/taskbar_button.h"
+#include "window/window_controls.h"
+#include "window_win/stubs.h"
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+using namespace e2e;
+
+namespace {
+
+std::vector<std::string> calls;   // every call through a seam, in order
+
+std::string hex(unsigned long v)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%#lx", v);
+    return text;
+}
+
+// Records what the window asks of the taskbar.
+class fake_taskbar_list : public ITaskbarList3 {
+public:
+    HWND window = nullptr;
+    bool wrong_window = false;   // a call for another window than the launcher's
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { calls.push_back("release"); return 0; }
+    HRESULT STDMETHODCALLTYPE HrInit() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE AddTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ActivateTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetActiveAlt(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MarkFullscreenWindow(HWND, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetProgressValue(HWND w, ULONGLONG done, ULONGLONG total) override
+    {
+        wrong_window = wrong_window || w != window;
+        calls.push_back("value " + std::to_string(done) + "/" + std::to_string(total));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetProgressState(HWND w, TBPFLAG state) override
+    {
+        wrong_window = wrong_window || w != window;
+        const char* name = state == TBPF_NOPROGRESS ? "none" : state == TBPF_NORMAL ? "normal"
+                           : state == TBPF_PAUSED   ? "paused" : state == TBPF_ERROR ? "error" : "other";
+        calls.push_back(std::string("state ") + name);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE RegisterTab(HWND, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnregisterTab(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTabOrder(HWND, HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTabActive(HWND, HWND, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ThumbBarAddButtons(HWND, UINT, LPTHUMBBUTTON) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ThumbBarUpdateButtons(HWND, UINT, LPTHUMBBUTTON) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ThumbBarSetImageList(HWND, HIMAGELIST) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetOverlayIcon(HWND, HICON, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetThumbnailTooltip(HWND, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetThumbnailClip(HWND, RECT*) override { return E_NOTIMPL; }
+};
+
+fake_taskbar_list taskbar_list;
+HWND foreground;   // what GetForegroundWindow answers
+
+ITaskbarList3* fake_open_list()
+{
+    calls.push_back("open");
+    return &taskbar_list;
+}
+
+void fake_close_list(ITaskbarList3* list)
+{
+    if (list)
+        list->Release();
+    calls.push_back("close");
+}
+
+HWND WINAPI fake_foreground()
+{
+    return foreground;
+}
+
+BOOL WINAPI fake_flash(PFLASHWINFO info)
+{
+    calls.push_back("flash " + hex(info->dwFlags) + (info->hwnd == launcher_state.main_window ? "" : " elsewhere"));
+    return TRUE;
+}
+
+EXECUTION_STATE WINAPI fake_set_thread_execution_state(EXECUTION_STATE flags)
+{
+    calls.push_back("awake " + hex(flags));
+    return ES_CONTINUOUS;
+}
+
+const std::string ask_awake = "awake 0x80000001", clear_awake = "awake 0x80000000";
+const unsigned long flash_until_active = FLASHW_ALL | FLASHW_TIMERNOFG;
+
+std::wstring text_of(HWND w)
+{
+    std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
+    text.resize(GetWindowTextW(w, &text[0], (int)text.size()));
+    return text;
+}
+
+class WindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_taskbar = taskbar_seams;
+        saved_awake = awake_seams;
+        taskbar_seams = {fake_open_list, fake_close_list, fake_foreground, fake_flash};
+        awake_seams = {fake_set_thread_execution_state};
+        calls.clear();
+        stubs = window_stubs();
+        foreground = nullptr;
+
+        launcher_state = launcher_state_record();
+        launcher_state.batch = 1;   // failure messages are logged, not shown
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"lv-window-events-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        copy_text(launcher_state.install_dir, install_dir_chars, folder.c_str());
+        log_path = folder + L"\\launcher.log";
+        launcher_state.log_file = _wfopen(log_path.c_str(), L"wb");
+        lstrcpyW(launcher_state.release_version, L"0.1");
+        image = folder + L"\\disc.iso";
+        FILE* f = _wfopen(image.c_str(), L"wb");
+        fputs("the player's disc image", f);
+        fclose(f);
+
+        INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&icc);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = launcher_wnd_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"LVDizidoLauncher";
+        RegisterClassW(&wc);   // once per process; later calls find it there
+        window = CreateWindowExW(0, wc.lpszClassName, L"test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 460, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(launcher_state.main_window, window);
+        taskbar_list.window = window;
+        taskbar_list.wrong_window = false;
+    }
+
+    void TearDown() override
+    {
+        if (IsWindow(window))
+            DestroyWindow(window);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}   // the quit message of the destruction
+        fclose(launcher_state.log_file);
+        launcher_state.log_file = nullptr;
+        EXPECT_FALSE(taskbar_list.wrong_window);
+        taskbar_seams = saved_taskbar;
+        awake_seams = saved_awake;
+        DeleteFileW(image.c_str());
+        DeleteFileW(log_path.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    // Drops the given paths on the window as Explorer would.
+    void drop(const std::vector<std::wstring>& paths)
+    {
+        size_t chars = 1;
+        for (const std::wstring& p : paths)
+            chars += p.size() + 1;
+        HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+        DROPFILES* files = (DROPFILES*)GlobalLock(memory);
+        files->pFiles = sizeof(DROPFILES);
+        files->fWide = TRUE;
+        wchar_t* at = (wchar_t*)(files + 1);
+        for (const std::wstring& p : paths) {
+            memcpy(at, p.c_str(), (p.size() + 1) * sizeof(wchar_t));
+            at += p.size() + 1;
+        }
+        GlobalUnlock(memory);
+        SendMessageW(window, WM_DROPFILES, (WPARAM)memory, 0);   // the window releases the drop
+    }
+
+    void lines_with_progress(int progress)
+    {
+        stubs.progress = progress;
+        void* block = calloc(1, 64);   // the stand-in protocol does not read it; the window frees it
+        SendMessageW(window, WM_SETUP_LINE, 0, (LPARAM)block);
+    }
+
+    void run_ends(DWORD status, int done, int need_iso)
+    {
+        launcher_state.setup_done = done;
+        launcher_state.setup_need_iso = need_iso;
+        SendMessageW(window, WM_SETUP_ENDED, status, 0);
+    }
+
+    void taskbar_button_created()
+    {
+        SendMessageW(window, RegisterWindowMessageW(L"TaskbarButtonCreated"), 0, 0);
+    }
+
+    std::vector<std::string> take_calls()
+    {
+        std::vector<std::string> taken;
+        taken.swap(calls);
+        return taken;
+    }
+
+    std::vector<std::string> log_lines()
+    {
+        fflush(launcher_state.log_file);
+        std::vector<std::string> lines;
+        FILE* f = _wfopen(log_path.c_str(), L"rb");
+        char line[4096];
+        while (f && fgets(line, sizeof line, f)) {
+            std::string l(line);
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+                l.pop_back();
+            lines.push_back(l.size() > 9 && l[2] == ':' ? l.substr(9) : l);
+        }
+        if (f)
+            fclose(f);
+        return lines;
+    }
+
+    HWND control(int id) { return GetDlgItem(window, id); }
+
+    HWND window = nullptr;
+    std::wstring folder, log_path, image;
+    taskbar_button_seams saved_taskbar;
+    keep_awake_seams saved_awake;
+};
+
+}  // namespace
+
+TEST_F(WindowEvents, DroppedImageStartsARunThatTaskbarAndSleepRequestFollow)
+{
+    drop({image});
+    EXPECT_EQ(stubs.started, std::vector<std::wstring>{image});
+    EXPECT_TRUE(contains(log_lines(), "disc image chosen: " + utf8(image)));
+    EXPECT_FALSE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
+    EXPECT_EQ(text_of(control(ID_CLOSE)), L"Cancel");
+    // No taskbar call before the taskbar has made the button.
+    EXPECT_EQ(take_calls(), std::vector<std::string>{ask_awake});
+
+    taskbar_button_created();
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"open", "state normal", "value 0/100"}));
+    lines_with_progress(40);
+    lines_with_progress(40);
+    EXPECT_EQ(take_calls(), std::vector<std::string>{"value 40/100"});
+
+    HWND elsewhere = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
+    foreground = elsewhere;
+    run_ends(5, 0, 1);
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{clear_awake, "state paused", "value 40/100",
+                                                      "flash " + hex(flash_until_active)}));
+    EXPECT_EQ(text_of(launcher_state.status_label), L"Choose your disc image to begin.");
+
+    // Explorer restarted: the new button gets the view again, from the same list.
+    taskbar_button_created();
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"state paused", "value 40/100"}));
+
+    DestroyWindow(window);
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"release", "close"}));
+    DestroyWindow(elsewhere);
+}
+
+TEST_F(WindowEvents, DropsThatStartNothing)
+{
+    std::wstring other = folder + L"\\other.iso";
+    fclose(_wfopen(other.c_str(), L"wb"));
+    struct {
+        const char* name;
+        std::vector<std::wstring> paths;
+        int running;
+        bool disabled;   // a dialog of ours holds the window
+    } cases[] = {
+        {"two files", {image, other}, 0, false},
+        {"a folder", {folder}, 0, false},
+        {"a missing file", {folder + L"\\gone.iso"}, 0, false},
+        {"during a run", {image}, 1, false},
+        {"while a dialog holds the window", {image}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher_state.setup_running = c.running;
+        EnableWindow(window, !c.disabled);
+        drop(c.paths);
+        EXPECT_TRUE(stubs.started.empty());
+        EXPECT_TRUE(take_calls().empty());
+    }
+    EnableWindow(window, TRUE);
+    launcher_state.setup_running = 0;
+    for (const std::string& line : log_lines())
+        EXPECT_EQ(line.find("disc image chosen"), std::string::npos) << line;
+    DeleteFileW(other.c_str());
+}
+
+// A start that fails keeps the PC's sleep as it was; the taskbar button
+// shows the failure that the box tells.
+TEST_F(WindowEvents, StartThatFailsShowsAnErrorAndAsksNoWakefulness)
+{
+    taskbar_button_created();
+    take_calls();
+    stubs.start_result = 0;
+    drop({image});
+    EXPECT_EQ(stubs.started.size(), 1u);
+    EXPECT_TRUE(contains(log_lines(), "message: The bundled Python could not be started (Windows error 2)."));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"state error", "value 100/100"}));
+    EXPECT_TRUE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
+}
+
+TEST_F(WindowEvents, EachOutcomeOnTheTaskbar)
+{
+    enum { other_program, the_window, its_question_box, none };
+    struct {
+        const char* name;
+        DWORD status;
+        int done, need_iso, no_start;
+        int in_front;
+        std::vector<std::string> after_end;
+    } cases[] = {
+        {"success: cleared, and the window closes for the game", 0, 1, 0, 0, other_program,
+         {clear_awake, "state none"}},
+        {"success with --no-start", 0, 1, 0, 1, other_program,
+         {clear_awake, "state none", "flash " + hex(flash_until_active)}},
+        {"image asked for, window in front", 1, 0, 1, 0, the_window, {clear_awake, "state paused", "value 60/100"}},
+        {"image asked for, its own box in front", 1, 0, 1, 0, its_question_box,
+         {clear_awake, "state paused", "value 60/100"}},
+        {"failure", 3, 0, 0, 0, none, {clear_awake, "state error", "value 60/100", "flash " + hex(flash_until_active)}},
+        {"\"@done\" with a failure status", 1, 1, 0, 1, other_program,
+         {clear_awake, "state error", "value 60/100", "flash " + hex(flash_until_active)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        launcher_state.no_start = c.no_start;
+        taskbar_button_created();
+        drop({image});
+        lines_with_progress(60);
+        take_calls();
+        HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
+        HWND owned = CreateWindowExW(0, L"STATIC", L"question", WS_POPUP, 0, 0, 10, 10, window, nullptr, nullptr,
+                                     nullptr);
+        foreground = c.in_front == other_program ? other
+                     : c.in_front == the_window  ? window
+                     : c.in_front == its_question_box ? owned : nullptr;
+        run_ends(c.status, c.done, c.need_iso);
+        std::vector<std::string> got = take_calls();
+        bool closes = c.status == 0 && c.done && !c.no_start;
+        if (closes) {
+            EXPECT_FALSE(IsWindow(window));
+            ASSERT_GE(got.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()),
+                      (std::vector<std::string>{"release", "close"}));
+            got.resize(got.size() - 2);
+        }
+        EXPECT_EQ(got, c.after_end);
+        DestroyWindow(other);
+    }
+}
+
+TEST_F(WindowEvents, WindowClosedDuringARunClearsTheSleepRequest)
+{
+    drop({image});
+    EXPECT_EQ(take_calls(), std::vector<std::string>{ask_awake});
+    DestroyWindow(window);   // as after a confirmed cancel
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{clear_awake, "close"}));
+}
+
+// The first run, started by run_setup_window itself, with its message loop.
+TEST_F(WindowEvents, FirstRunOfTheWindow)
+{
+    DestroyWindow(window);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    take_calls();
+    lstrcpyW(launcher_state.iso_path, image.c_str());
+    stubs.on_start = [] {
+        calls.push_back("started");
+        PostMessageW(launcher_state.main_window, WM_SETUP_ENDED, 0, 0);   // no "@done": failed
+        PostMessageW(launcher_state.main_window, WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(run_setup_window(GetModuleHandleW(nullptr)), 1);
+    EXPECT_EQ(stubs.started, std::vector<std::wstring>{image});
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"started", ask_awake, clear_awake,
+                                                      "flash " + hex(flash_until_active), "close"}));
+    window = nullptr;
+}
