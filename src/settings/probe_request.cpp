@@ -49,7 +49,8 @@ int read_probe_switch(const wchar_t* command_line, uint64_t* token)
     return 1;
 }
 
-void probe_section_name(wchar_t* out, size_t cap, uint64_t token)
+int probe_section_name(wchar_t* out, size_t cap, uint64_t token)
 {
-    swprintf(out, cap, L"Local\\Lornvale-vulkan-check-%016llx", (unsigned long long)token);
+    int n = swprintf(out, cap, L"Local\\Lornvale-vulkan-check-%016llx", (unsigned long long)token);
+    return n >= 0 && (size_t)n < cap;
 }

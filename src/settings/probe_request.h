@@ -19,5 +19,6 @@ int format_probe_command_line(wchar_t* out, size_t cap, const wchar_t* exe, uint
 // else but trailing blanks. Any other line is an ordinary launcher start.
 int read_probe_switch(const wchar_t* command_line, uint64_t* token);
 
-// "Local\\Lornvale-vulkan-check-<token>", the section's name.
-void probe_section_name(wchar_t* out, size_t cap, uint64_t token);
+// "Local\\Lornvale-vulkan-check-<token>", the section's name. Returns 0 when
+// it does not fit in cap characters (probe_section_name_chars always holds it).
+int probe_section_name(wchar_t* out, size_t cap, uint64_t token);

@@ -69,13 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // The whole command line, split again by both rules.
-    std::vector<std::wstring> want = {python, L"-u", L"-I", script, L"--root", root};
+    // The whole command line, split again by both rules. A bare drive ("D:")
+    // goes to the script as that drive's root ("D:\\").
+    bool bare_drive = root.size() == 2 && root[1] == L':' && ((root[0] | 0x20) >= L'a' && (root[0] | 0x20) <= L'z');
+    std::wstring root_arg = bare_drive ? root + L"\\" : root;
+    std::vector<std::wstring> want = {python, L"-u", L"-I", script, L"--root", root_arg};
     if (!iso.empty()) {
         want.push_back(L"--iso");
         want.push_back(iso);
     }
-    size_t length = quoted(python).size() + 7 + quoted(script).size() + 8 + quoted(root).size()
+    size_t length = quoted(python).size() + 7 + quoted(script).size() + 8 + quoted(root_arg).size()
                     + (iso.empty() ? 0 : 7 + quoted(iso).size());
     for (size_t c : {cap, (size_t)setup_command_line_chars}) {
         std::unique_ptr<wchar_t[]> out(new wchar_t[c + 1]);
