@@ -5,55 +5,45 @@
 #include "core/text.h"
 #include "setup/line_block.h"
 #include "setup/line_protocol.h"
+#include "setup/output_handover.h"
 #include "setup/pane_batch.h"
-#include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
 #include <stdlib.h>
 #include <string.h>
 
-// Shown lines wait here until no further line is queued for the window, or
-// for at most pane_batch_interval_ms while more keep coming.
-static pane_batch pending;
-static ULONGLONG pending_since;
+// The pane's exact text, for the control it describes; the control is
+// brought up to date now and then (setup/pane_batch.h).
+static pane_batch pane;
+static HWND pane_control;
+static ULONGLONG lagging_since;   // when the control last fell behind the text
 
-static void flush_pane(HWND pane)
+static void update_pane(HWND control)
 {
-    pending.open = 0;
-    if (pending.replace) {
-        SetWindowTextW(pane, pending.text);
-    } else if (pending.cut > 0) {
-        SendMessageW(pane, EM_SETSEL, 0, (LPARAM)pending.cut);
-        SendMessageW(pane, EM_REPLACESEL, 0, (LPARAM)L"");
+    pane_update update = pane_batch_update(&pane);
+    if (update.replace) {
+        SetWindowTextW(control, pane.text);
+        SendMessageW(control, EM_SETSEL, pane.length, pane.length);
+        SendMessageW(control, EM_SCROLLCARET, 0, 0);
+        return;
     }
-    int length = GetWindowTextLengthW(pane);
-    SendMessageW(pane, EM_SETSEL, length, length);
-    if (pending.replace)
-        SendMessageW(pane, EM_SCROLLCARET, 0, 0);
-    else
-        SendMessageW(pane, EM_REPLACESEL, 0, (LPARAM)pending.text);
-}
-
-static int more_lines_queued()
-{
-    MSG next;
-    return PeekMessageW(&next, launcher_state.main_window, WM_SETUP_LINE, WM_SETUP_LINE, PM_NOREMOVE);
-}
-
-static void show_in_pane(HWND pane, const wchar_t* text)
-{
-    if (!pending.open) {
-        pane_batch_begin(&pending, (size_t)GetWindowTextLengthW(pane));
-        pending_since = GetTickCount64();
+    if (update.cut > 0) {
+        SendMessageW(control, EM_SETSEL, 0, (LPARAM)update.cut);
+        SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)L"");
     }
-    pane_batch_add(&pending, pane_text(text));
+    SendMessageW(control, EM_SETSEL, update.keep, update.keep);
+    SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)update.append);
 }
 
-// Puts the waiting lines into the pane unless more follow at once.
-static void flush_pane_when_due(HWND pane)
+static void show_in_pane(HWND control, const wchar_t* text)
 {
-    if (pending.open && (!more_lines_queued() || GetTickCount64() - pending_since >= pane_batch_interval_ms))
-        flush_pane(pane);
+    if (control != pane_control) {   // a new control starts empty
+        pane_batch_begin(&pane);
+        pane_control = control;
+    }
+    if (!pane_batch_waiting(&pane))
+        lagging_since = GetTickCount64();
+    pane_batch_add(&pane, pane_text(text));
 }
 
 void handle_setup_line(const char* line)
@@ -104,6 +94,12 @@ void handle_setup_lines(const setup_lines* lines)
 
 void show_setup_output()
 {
-    if (launcher_state.output_pane)
-        flush_pane_when_due(launcher_state.output_pane);
+    HWND control = launcher_state.output_pane;
+    if (!control || control != pane_control || !pane_batch_waiting(&pane))
+        return;
+    // Under a flood the control lags, and is brought up to date only now and
+    // then; as soon as the window has caught up it holds the exact text.
+    if (setup_lines_waiting() && GetTickCount64() - lagging_since < pane_batch_interval_ms)
+        return;
+    update_pane(control);
 }

@@ -10,7 +10,8 @@ struct setup_pipe {
 };
 
 // Reads the pipe to its end, cuts lines and delivers each (batch: straight
-// to handle_setup_line; else posted to main_window as WM_SETUP_LINE), waits
-// for the script and returns its exit status (1 when none can be read).
-// Without batch it posts WM_SETUP_ENDED last. Also a thread start routine.
+// to handle_setup_line; else handed to the window, setup/output_handover.h),
+// waits for the script and returns its exit status (1 when none can be read).
+// Without batch it hands the window the run's end last. Also a thread start
+// routine.
 DWORD WINAPI setup_reader(void* record);

@@ -13,12 +13,12 @@ int start_setup(const wchar_t* iso_path);
 // show_setup_output. Main thread only.
 void handle_setup_line(const char* line);
 
-// Applies a block of lines posted by the reader (WM_SETUP_LINE), then
+// Applies a block of lines handed over by the reader, then
 // show_setup_output. The caller frees the block.
 struct setup_lines;
 void handle_setup_lines(const setup_lines* lines);
 
-// Puts the lines waiting for the output pane into it, unless more lines are
-// queued for the window and the oldest waiting one is younger than
+// Brings the output pane up to date with every line handled so far, unless
+// more lines wait for the window and the pane has lagged for less than
 // pane_batch_interval_ms (setup/pane_batch.h).
 void show_setup_output();

@@ -1,6 +1,7 @@
 // The launcher window: the setup's progress on screen, the disc image choice,
 // the close confirmation and the outcome of each setup run. Main thread only;
-// the reader thread reaches us through WM_SETUP_LINE and WM_SETUP_ENDED.
+// the reader thread hands its output over through a queue and wakes us with
+// WM_SETUP_LINE.
 #include "window/launcher_window.h"
 #include "window/control_layout.h"
 #include "window/window_controls.h"
@@ -8,6 +9,7 @@
 #include "core/log.h"
 #include "core/release_paths.h"
 #include "settings/settings.h"
+#include "setup/output_handover.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
@@ -141,12 +143,6 @@ static void on_command(HWND window, int id)
     }
 }
 
-static void on_setup_line(LPARAM lines)
-{
-    handle_setup_lines((const setup_lines*)lines);
-    free((void*)lines);
-}
-
 static void on_setup_ended(DWORD status)
 {
     launcher_state.setup_running = 0;
@@ -174,6 +170,46 @@ static void on_setup_ended(DWORD status)
     }
 }
 
+// The longest the window works through waiting setup output before it looks
+// at its other messages again.
+static const double output_slice_ms = 10;
+
+static double now_ms()
+{
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+}
+
+// A wake-up from the reader (or anyone: it carries nothing). Takes the setup
+// output that waits, the lines in order and then the run's end, a slice at a
+// time; when more waits, a wake-up to itself brings the window back.
+static void on_setup_output(HWND window)
+{
+    double start = now_ms();
+    for (;;) {
+        queue_item item = take_setup_output();
+        if (item.kind == queue_nothing)
+            return;
+        if (item.kind == queue_item_end) {
+            on_setup_ended(item.status);   // may destroy the window: then nothing waits any more
+            continue;
+        }
+        handle_setup_lines(item.lines);
+        free(item.lines);
+        if (now_ms() - start >= output_slice_ms && setup_lines_waiting() &&
+            PostMessageW(window, WM_SETUP_LINE, 0, 0))
+            return;
+    }
+}
+
+static void on_destroy()
+{
+    close_setup_output();   // frees what the reader still handed over
+    PostQuitMessage(0);
+}
+
 LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -181,10 +217,10 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_SIZE: layout_controls(window); return 0;
     case WM_DPICHANGED: on_dpi_changed(window, (const RECT*)lparam); return 0;
     case WM_CLOSE: on_close(window); return 0;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY: on_destroy(); return 0;
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
-    case WM_SETUP_LINE: on_setup_line(lparam); return 0;
-    case WM_SETUP_ENDED: on_setup_ended((DWORD)wparam); return 0;
+    case WM_SETUP_LINE:
+    case WM_SETUP_ENDED: on_setup_output(window); return 0;
     default: return DefWindowProcW(window, message, wparam, lparam);
     }
 }
