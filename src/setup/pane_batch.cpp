@@ -57,3 +57,23 @@ pane_update pane_batch_update(pane_batch* batch)
     batch->shown_to = batch->dropped + batch->length;
     return update;
 }
+
+uint64_t pane_rest_ms(uint64_t took_ms)
+{
+    if (took_ms <= pane_free_update_ms)
+        return 0;
+    uint64_t rest = (took_ms - pane_free_update_ms) * pane_rest_factor;
+    if (took_ms > pane_stall_ms)
+        rest += (took_ms - pane_stall_ms) * (pane_stall_rest_factor - pane_rest_factor);
+    if (rest > pane_longest_rest_ms)
+        rest = pane_longest_rest_ms;
+    return rest;
+}
+
+uint64_t pane_update_wait(uint64_t now, uint64_t lagging_since, uint64_t rest_until, int lines_waiting)
+{
+    uint64_t due = rest_until;
+    if (lines_waiting && lagging_since + pane_batch_interval_ms > due)
+        due = lagging_since + pane_batch_interval_ms;
+    return now >= due ? 0 : due - now;
+}

@@ -1,12 +1,15 @@
 // The output pane's text, kept here exactly as adding every shown line to the
 // pane one by one would leave it, cut-backs included. Putting text into an
-// edit control costs a layout and a repaint each time, so the control is only
-// brought up to date now and then: at once while lines trickle in, at most
-// every pane_batch_interval_ms while a flood runs (lines keep waiting), and
-// whenever the window has caught up. Each update makes the control hold
-// exactly this text, with the fewest edits: a cut at its start and an
-// addition at its end, or, once the control's text has been cut away
-// entirely, the whole text at once.
+// edit control costs a layout and a repaint each time (tens of milliseconds
+// under Wine once the control holds much), so the control is only brought up
+// to date now and then: while lines keep waiting for the window (a flood) at
+// most every pane_batch_interval_ms, and after an update that took long the
+// control rests for a time that grows with what it took, so that the window
+// keeps answering and keeps up with the output. Once the window has caught
+// up, the control is brought up to date as soon as its rest is over. Each
+// update makes the control hold exactly this text, with the fewest edits: a
+// cut at its start and an addition at its end, or, once the control's text
+// has been cut away entirely, the whole text at once.
 #pragma once
 #include "setup/line_protocol.h"
 #include <stddef.h>
@@ -16,7 +19,17 @@ enum {
     // At most 60000 characters before a line is added (more are cut back
     // first), then the longest shown line, its CR LF and a terminator.
     pane_batch_chars = pane_trim_above + protocol_text_chars + 2,
-    pane_batch_interval_ms = 250,   // longest the control lags while lines keep coming
+    pane_batch_interval_ms = 250,   // shortest lag of the control while lines keep coming
+    // After an update, the control rests for a time that grows with what
+    // the update took: not at all up to pane_free_update_ms, then
+    // pane_rest_factor times as long as it took beyond that, and steeper
+    // still for what it took beyond pane_stall_ms, a stall of the window
+    // that must stay rare.
+    pane_free_update_ms = 10,
+    pane_rest_factor = 20,
+    pane_stall_ms = 50,
+    pane_stall_rest_factor = 80,
+    pane_longest_rest_ms = 10000,
 };
 
 struct pane_batch {
@@ -56,6 +69,15 @@ void pane_batch_add(pane_batch* batch, const wchar_t* line);
 
 // Whether the control lags behind the text.
 int pane_batch_waiting(const pane_batch* batch);
+
+// How long the control rests after an update that took took_ms.
+uint64_t pane_rest_ms(uint64_t took_ms);
+
+// Milliseconds until the control, lagging behind the text since
+// lagging_since and resting until rest_until, is due for an update: 0 when
+// due now. While lines wait for the window it waits at least
+// pane_batch_interval_ms from lagging_since. All times in ms on one clock.
+uint64_t pane_update_wait(uint64_t now, uint64_t lagging_since, uint64_t rest_until, int lines_waiting);
 
 // The edits that bring the control up to date, which the caller then makes;
 // from here on the control counts as holding the text.

@@ -17,8 +17,18 @@
 static pane_batch pane;
 static HWND pane_control;
 static ULONGLONG lagging_since;   // when the control last fell behind the text
+static ULONGLONG rest_until;      // no update before this, after a long one
+static int timer_set;             // pane_timer_id runs: the window comes back once the rest is over
 
-static void update_pane(HWND control)
+static double precise_ms()
+{
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+}
+
+static void edit_pane(HWND control)
 {
     pane_update update = pane_batch_update(&pane);
     if (update.replace) {
@@ -33,6 +43,18 @@ static void update_pane(HWND control)
     }
     SendMessageW(control, EM_SETSEL, update.keep, update.keep);
     SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)update.append);
+}
+
+// Brings the control up to date, and lets it rest as long as that took.
+static void update_pane(HWND control)
+{
+    double start = precise_ms();
+    edit_pane(control);
+    rest_until = GetTickCount64() + pane_rest_ms((uint64_t)(precise_ms() - start));
+    if (timer_set) {
+        KillTimer(launcher_state.main_window, pane_timer_id);
+        timer_set = 0;
+    }
 }
 
 static void show_in_pane(HWND control, const wchar_t* text)
@@ -92,14 +114,41 @@ void handle_setup_lines(const setup_lines* lines)
     show_setup_output();
 }
 
+static int pane_lagging(HWND control)
+{
+    return control && control == pane_control && pane_batch_waiting(&pane);
+}
+
 void show_setup_output()
 {
     HWND control = launcher_state.output_pane;
-    if (!control || control != pane_control || !pane_batch_waiting(&pane))
+    if (!pane_lagging(control))
         return;
-    // Under a flood the control lags, and is brought up to date only now and
-    // then; as soon as the window has caught up it holds the exact text.
-    if (setup_lines_waiting() && GetTickCount64() - lagging_since < pane_batch_interval_ms)
-        return;
-    update_pane(control);
+    int waiting = setup_lines_waiting();
+    uint64_t wait = pane_update_wait(GetTickCount64(), lagging_since, rest_until, waiting);
+    if (wait == 0) {
+        update_pane(control);
+    } else if (!waiting) {
+        // Caught up while the control rests: come back when it is over.
+        // With lines waiting, their handling asks again.
+        timer_set = SetTimer(launcher_state.main_window, pane_timer_id, (UINT)wait, nullptr) != 0;
+        if (!timer_set)
+            update_pane(control);
+    }
+}
+
+void flush_setup_output()
+{
+    HWND control = launcher_state.output_pane;
+    if (pane_lagging(control))
+        update_pane(control);
+}
+
+void on_pane_timer()
+{
+    if (timer_set) {
+        KillTimer(launcher_state.main_window, pane_timer_id);
+        timer_set = 0;
+    }
+    show_setup_output();
 }

@@ -193,6 +193,7 @@ static void on_setup_output(HWND window)
         if (item.kind == queue_nothing)
             return;
         if (item.kind == queue_item_end) {
+            flush_setup_output();
             on_setup_ended(item.status);   // may destroy the window: then nothing waits any more
             continue;
         }
@@ -202,6 +203,12 @@ static void on_setup_output(HWND window)
             PostMessageW(window, WM_SETUP_LINE, 0, 0))
             return;
     }
+}
+
+static void on_timer(WPARAM id)
+{
+    if (id == pane_timer_id)
+        on_pane_timer();
 }
 
 static void on_destroy()
@@ -221,6 +228,7 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
     case WM_SETUP_LINE:
     case WM_SETUP_ENDED: on_setup_output(window); return 0;
+    case WM_TIMER: on_timer(wparam); return 0;
     default: return DefWindowProcW(window, message, wparam, lparam);
     }
 }

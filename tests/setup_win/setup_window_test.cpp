@@ -28,11 +28,16 @@ received* inbox;
 // Takes what the reader handed over, as the launcher window does.
 LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message == WM_TIMER && wparam == pane_timer_id) {
+        on_pane_timer();
+        return 0;
+    }
     if (message != WM_SETUP_LINE && message != WM_SETUP_ENDED)
         return DefWindowProcW(w, message, wparam, lparam);
     ++inbox->wake_ups;
     for (queue_item item = take_setup_output(); item.kind != queue_nothing; item = take_setup_output()) {
         if (item.kind == queue_item_end) {
+            flush_setup_output();
             inbox->ended = true;
             inbox->status = item.status;
             continue;
@@ -180,11 +185,11 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
     for (const auto& c : cases) {
         for (int i = 0; i < 30; ++i) {
             handle_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
-            show_setup_output();
+            flush_setup_output();
         }
         EXPECT_EQ(text_of(launcher_state.output_pane).size(), 60000 + c.extra);
         handle_setup_line("line");
-        show_setup_output();
+        flush_setup_output();
         std::wstring pane = text_of(launcher_state.output_pane);
         EXPECT_EQ(pane.size(), c.after) << c.extra;
         EXPECT_EQ(pane.substr(pane.size() - 6), L"line\r\n");
@@ -198,7 +203,7 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
 {
     std::string line = "@stage " + std::string(2100, 's');
     handle_setup_line(line.c_str());
-    show_setup_output();
+    flush_setup_output();
     EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
     // A character cut in two at the limit becomes the replacement character.

@@ -105,3 +105,26 @@ TEST(PaneBatch, CutsOnlyWhenTheTextHoldsMoreThan60000)
         EXPECT_EQ(pane.replaced, 0);   // a cut and an addition do
     }
 }
+
+// Quick updates leave the control free; long ones make it rest, stalls of
+// the window much longer, never beyond the longest rest.
+TEST(PaneBatch, RestGrowsWithWhatTheUpdateTook)
+{
+    struct { uint64_t took, rest; } rests[] = {
+        {0, 0}, {10, 0}, {11, 20}, {30, 400}, {50, 800}, {51, 880}, {100, 4800}, {200, 10000}, {100000, 10000},
+    };
+    for (const auto& r : rests)
+        EXPECT_EQ(pane_rest_ms(r.took), r.rest) << r.took;
+
+    // now, lagging since, resting until, lines waiting -> wait
+    struct { uint64_t now, lagging_since, rest_until; int waiting; uint64_t wait; } waits[] = {
+        {1000, 1000, 0, 0, 0},          // caught up, no rest: at once
+        {1000, 900, 1500, 0, 500},      // caught up while resting: once the rest is over
+        {1000, 900, 0, 1, 150},         // lines waiting: not before 250 ms of lag
+        {1000, 700, 0, 1, 0},
+        {1000, 700, 3000, 1, 2000},     // ... nor before the rest is over
+        {5000, 4900, 5000, 0, 0},
+    };
+    for (const auto& w : waits)
+        EXPECT_EQ(pane_update_wait(w.now, w.lagging_since, w.rest_until, w.waiting), w.wait) << w.now << " " << w.rest_until;
+}
