@@ -128,9 +128,10 @@ void show_setup_output()
     uint64_t wait = pane_update_wait(GetTickCount64(), lagging_since, rest_until, waiting);
     if (wait == 0) {
         update_pane(control);
-    } else if (!waiting) {
-        // Caught up while the control rests: come back when it is over.
-        // With lines waiting, their handling asks again.
+    } else if (!waiting && !timer_set) {
+        // Caught up while the control rests: come back when it is over (the
+        // rest does not change until the next update). With lines waiting,
+        // their handling asks again.
         timer_set = SetTimer(launcher_state.main_window, pane_timer_id, (UINT)wait, nullptr) != 0;
         if (!timer_set)
             update_pane(control);
