@@ -3,8 +3,9 @@
 # Xvfb: the same scenario ("spam N 100": N lines of 100 bytes, then "@done")
 # first with --batch, then in window mode while a driver sends WM_NULL to the
 # window with SendMessageTimeoutW every 50 ms. Prints both times, their ratio
-# (goal <= 1.5) and the 99th percentile of the WM_NULL answer times (goal
-# < 100 ms). Times are taken inside Windows (QueryPerformanceCounter).
+# and the 99th percentile of the WM_NULL answer times (goals, as the median of
+# 3 runs: ratio <= 1.3, p99 <= 50 ms). Times are taken inside Windows
+# (QueryPerformanceCounter).
 #   bash bench/window.sh [lines]      (default 200000)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

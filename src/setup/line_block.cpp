@@ -24,6 +24,7 @@ setup_lines* block_copy(const line_block* block)
     setup_lines* copy = (setup_lines*)malloc(sizeof(setup_lines) + block->used);
     if (!copy)
         return nullptr;
+    copy->next = nullptr;
     copy->count = block->count;
     copy->bytes = block->used;
     memcpy(copy + 1, block->bytes, block->used);

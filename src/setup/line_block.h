@@ -18,9 +18,10 @@ struct line_block {
     char bytes[line_block_bytes];
 };
 
-// The heap form posted to the window: the header, then count zero-terminated
+// The heap form handed to the window: the header, then count zero-terminated
 // lines one after the other. The receiver frees it with free().
 struct setup_lines {
+    setup_lines* next;   // the next block waiting for the window (setup/output_queue.h)
     unsigned count;
     size_t bytes;
 };

@@ -1,23 +1,27 @@
-// Posting to a receiver whose queue can be full: while the receiver still
-// exists, a post that found the queue full is tried again after a pause, so
-// that no line and no end message of a setup run is lost.
+// Posting to a receiver that can refuse a post for a while (a full queue,
+// a busy desktop): while the receiver still exists, a refused post is tried
+// again after a pause that grows with each refusal, so that no wake-up of a
+// setup run is lost. What a post carries must stay valid if it is posted
+// twice or never; the setup output's wake-up carries nothing.
 #pragma once
 #include <stdint.h>
 
-enum post_outcome {
-    post_sent,      // the receiver's queue took the message
-    post_busy,      // the queue is full for now
-    post_refused,   // failed for another reason; trying again will not help
+enum {
+    post_first_pause_ms = 1,
+    post_longest_pause_ms = 100,
 };
 
 struct post_channel {
     void* context;
-    post_outcome (*post)(void* context, unsigned message, uintptr_t wparam, void* lparam);
+    int (*post)(void* context, unsigned message, uintptr_t wparam, intptr_t lparam);   // nonzero: taken
     int (*receiver_alive)(void* context);
-    void (*pause)(void* context);
+    void (*pause)(void* context, unsigned ms);
 };
 
+// The pause after the given number of refusals before it (0 for the first):
+// doubling from post_first_pause_ms up to post_longest_pause_ms.
+unsigned post_pause_ms(unsigned refusals);
+
 // Posts until the message is taken. Returns 1 when it was; 0 when the
-// receiver is gone or refused it, so the message (and whatever lparam owns)
-// is still the caller's.
-int post_until_taken(const post_channel* channel, unsigned message, uintptr_t wparam, void* lparam);
+// receiver is gone.
+int post_until_taken(const post_channel* channel, unsigned message, uintptr_t wparam, intptr_t lparam);

@@ -5,55 +5,67 @@
 #include "core/text.h"
 #include "setup/line_block.h"
 #include "setup/line_protocol.h"
+#include "setup/output_handover.h"
 #include "setup/pane_batch.h"
-#include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
 #include <stdlib.h>
 #include <string.h>
 
-// Shown lines wait here until no further line is queued for the window, or
-// for at most pane_batch_interval_ms while more keep coming.
-static pane_batch pending;
-static ULONGLONG pending_since;
+// The pane's exact text, for the control it describes; the control is
+// brought up to date now and then (setup/pane_batch.h).
+static pane_batch pane;
+static HWND pane_control;
+static ULONGLONG lagging_since;   // when the control last fell behind the text
+static ULONGLONG rest_until;      // no update before this, after a long one
+static int timer_set;             // pane_timer_id runs: the window comes back once the rest is over
 
-static void flush_pane(HWND pane)
+static double precise_ms()
 {
-    pending.open = 0;
-    if (pending.replace) {
-        SetWindowTextW(pane, pending.text);
-    } else if (pending.cut > 0) {
-        SendMessageW(pane, EM_SETSEL, 0, (LPARAM)pending.cut);
-        SendMessageW(pane, EM_REPLACESEL, 0, (LPARAM)L"");
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+}
+
+static void edit_pane(HWND control)
+{
+    pane_update update = pane_batch_update(&pane);
+    if (update.replace) {
+        SetWindowTextW(control, pane.text);
+        SendMessageW(control, EM_SETSEL, pane.length, pane.length);
+        SendMessageW(control, EM_SCROLLCARET, 0, 0);
+        return;
     }
-    int length = GetWindowTextLengthW(pane);
-    SendMessageW(pane, EM_SETSEL, length, length);
-    if (pending.replace)
-        SendMessageW(pane, EM_SCROLLCARET, 0, 0);
-    else
-        SendMessageW(pane, EM_REPLACESEL, 0, (LPARAM)pending.text);
-}
-
-static int more_lines_queued()
-{
-    MSG next;
-    return PeekMessageW(&next, launcher_state.main_window, WM_SETUP_LINE, WM_SETUP_LINE, PM_NOREMOVE);
-}
-
-static void show_in_pane(HWND pane, const wchar_t* text)
-{
-    if (!pending.open) {
-        pane_batch_begin(&pending, (size_t)GetWindowTextLengthW(pane));
-        pending_since = GetTickCount64();
+    if (update.cut > 0) {
+        SendMessageW(control, EM_SETSEL, 0, (LPARAM)update.cut);
+        SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)L"");
     }
-    pane_batch_add(&pending, pane_text(text));
+    SendMessageW(control, EM_SETSEL, update.keep, update.keep);
+    SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)update.append);
 }
 
-// Puts the waiting lines into the pane unless more follow at once.
-static void flush_pane_when_due(HWND pane)
+// Brings the control up to date, and lets it rest as long as that took.
+static void update_pane(HWND control)
 {
-    if (pending.open && (!more_lines_queued() || GetTickCount64() - pending_since >= pane_batch_interval_ms))
-        flush_pane(pane);
+    double start = precise_ms();
+    edit_pane(control);
+    rest_until = GetTickCount64() + pane_rest_ms((uint64_t)(precise_ms() - start));
+    if (timer_set) {
+        KillTimer(launcher_state.main_window, pane_timer_id);
+        timer_set = 0;
+    }
+}
+
+static void show_in_pane(HWND control, const wchar_t* text)
+{
+    if (control != pane_control) {   // a new control starts empty
+        pane_batch_begin(&pane);
+        pane_control = control;
+    }
+    if (!pane_batch_waiting(&pane))
+        lagging_since = GetTickCount64();
+    pane_batch_add(&pane, pane_text(text));
 }
 
 void handle_setup_line(const char* line)
@@ -102,8 +114,42 @@ void handle_setup_lines(const setup_lines* lines)
     show_setup_output();
 }
 
+static int pane_lagging(HWND control)
+{
+    return control && control == pane_control && pane_batch_waiting(&pane);
+}
+
 void show_setup_output()
 {
-    if (launcher_state.output_pane)
-        flush_pane_when_due(launcher_state.output_pane);
+    HWND control = launcher_state.output_pane;
+    if (!pane_lagging(control))
+        return;
+    int waiting = setup_lines_waiting();
+    uint64_t wait = pane_update_wait(GetTickCount64(), lagging_since, rest_until, waiting);
+    if (wait == 0) {
+        update_pane(control);
+    } else if (!waiting && !timer_set) {
+        // Caught up while the control rests: come back when it is over (the
+        // rest does not change until the next update). With lines waiting,
+        // their handling asks again.
+        timer_set = SetTimer(launcher_state.main_window, pane_timer_id, (UINT)wait, nullptr) != 0;
+        if (!timer_set)
+            update_pane(control);
+    }
+}
+
+void flush_setup_output()
+{
+    HWND control = launcher_state.output_pane;
+    if (pane_lagging(control))
+        update_pane(control);
+}
+
+void on_pane_timer()
+{
+    if (timer_set) {
+        KillTimer(launcher_state.main_window, pane_timer_id);
+        timer_set = 0;
+    }
+    show_setup_output();
 }

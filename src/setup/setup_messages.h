@@ -1,11 +1,12 @@
-// The two messages the setup reader thread posts to the launcher window.
+// The message by which the setup reader thread wakes the launcher window.
 #pragma once
 #include <windows.h>
 
-// wParam 0; lParam the output lines that one read completed (UTF-8, each
-// zero-terminated, no CR or LF), as a setup_lines heap block (setup/line_block.h)
-// that the receiver hands to handle_setup_lines and then frees with free().
+// wParam and lParam 0: setup output waits in the hand-over queue
+// (setup/output_handover.h). The reader posts it when it queues output and
+// no wake-up is on its way; the window takes what waits, in order, and a
+// wake-up that finds nothing does nothing. Nothing travels in the message.
 #define WM_SETUP_LINE (WM_APP + 1)
-// wParam the script's exit status (unsigned 32 bits); lParam 0. Posted once,
-// after the script has exited and after the run's last WM_SETUP_LINE.
+// No longer posted: the run's end comes through the queue after its lines.
+// The window treats it as a wake-up like WM_SETUP_LINE.
 #define WM_SETUP_ENDED (WM_APP + 2)

@@ -2,14 +2,12 @@
 #include "core/launcher_state.h"
 #include "setup/line_block.h"
 #include "setup/line_cutter.h"
-#include "setup/post_retry.h"
-#include "setup/setup_messages.h"
+#include "setup/output_handover.h"
 #include "setup/setup_runner.h"
 #include <stdlib.h>
 #include <string.h>
 
 enum {
-    post_retry_pause_ms = 10,
     // Once the script has exited, what it and its helpers wrote before sits
     // in the pipe; this long we go on reading output still in flight from
     // processes it left running, before we end them.
@@ -20,46 +18,6 @@ enum {
     final_drain_ms = 100,
     final_drain_bytes = 2 * setup_pipe_bytes,
 };
-
-static post_outcome post_to_window(void*, unsigned message, uintptr_t wparam, void* lparam)
-{
-    if (!launcher_state.main_window)
-        return post_refused;   // a null window would mean this thread's own queue
-    if (PostMessageW(launcher_state.main_window, message, (WPARAM)wparam, (LPARAM)lparam))
-        return post_sent;
-    // A full queue (Windows allows 10,000 posted messages) empties as the
-    // window works; anything else will not get better by waiting.
-    return GetLastError() == ERROR_NOT_ENOUGH_QUOTA ? post_busy : post_refused;
-}
-
-static int window_alive(void*)
-{
-    return IsWindow(launcher_state.main_window);
-}
-
-static void pause_briefly(void*)
-{
-    Sleep(post_retry_pause_ms);
-}
-
-static const post_channel window_channel = {nullptr, post_to_window, window_alive, pause_briefly};
-
-// Window mode: the lines that one read completed go to the window as one
-// heap block, which belongs to the window once posted and stays ours to free
-// when it could not be.
-static void post_lines(line_block* lines)
-{
-    if (lines->count == 0)
-        return;
-    setup_lines* copy = block_copy(lines);
-    while (!copy && IsWindow(launcher_state.main_window)) {
-        Sleep(post_retry_pause_ms);   // the window frees earlier blocks as it goes
-        copy = block_copy(lines);
-    }
-    if (copy && !post_until_taken(&window_channel, WM_SETUP_LINE, 0, copy))
-        free(copy);
-    block_begin(lines);
-}
 
 static void gather_line(void* context, const char* line, size_t)
 {
@@ -197,7 +155,7 @@ DWORD WINAPI setup_reader(void* record)
     CloseHandle(pipe->read_done);
     CloseHandle(pipe->process);
     if (!launcher_state.batch)
-        post_until_taken(&window_channel, WM_SETUP_ENDED, status, nullptr);
+        post_end(status);
     free(pipe);
     return status;
 }

@@ -15,9 +15,10 @@ struct setup_pipe {
 };
 
 // Reads the pipe and cuts lines, delivering each (batch: straight to
-// handle_setup_line; else posted to main_window as WM_SETUP_LINE), until
-// the output ends or, once the script has exited, until what was written
-// before has been read and whatever the script left running has been ended.
-// Returns the script's exit status (1 when none can be read). Without batch
-// it posts WM_SETUP_ENDED last. Also a thread start routine.
+// handle_setup_line; else handed to the window, setup/output_handover.h),
+// until the output ends or, once the script has exited, until what was
+// written before has been read and whatever the script left running has
+// been ended. Returns the script's exit status (1 when none can be read).
+// Without batch it hands the window the run's end last. Also a thread start
+// routine.
 DWORD WINAPI setup_reader(void* record);

@@ -20,12 +20,19 @@ void forget_setup_script();
 // show_setup_output. Main thread only.
 void handle_setup_line(const char* line);
 
-// Applies a block of lines posted by the reader (WM_SETUP_LINE), then
+// Applies a block of lines handed over by the reader, then
 // show_setup_output. The caller frees the block.
 struct setup_lines;
 void handle_setup_lines(const setup_lines* lines);
 
-// Puts the lines waiting for the output pane into it, unless more lines are
-// queued for the window and the oldest waiting one is younger than
-// pane_batch_interval_ms (setup/pane_batch.h).
+// Brings the output pane up to date with every line handled so far when it
+// is due (setup/pane_batch.h): not while more lines wait for the window and
+// the pane has lagged for less than pane_batch_interval_ms, nor while it
+// rests after a long update. Caught up during a rest, it sets the window's
+// timer pane_timer_id, on which the window calls on_pane_timer.
 void show_setup_output();
+enum { pane_timer_id = 0x7E01 };
+void on_pane_timer();
+
+// Brings the output pane up to date now: the run has ended.
+void flush_setup_output();

@@ -4,10 +4,12 @@ list(APPEND LV_PURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/line_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_cutter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/line_protocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pane_batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/post_retry.cpp)
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/keep_awake.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_handover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_start.cpp)

@@ -1,6 +1,7 @@
 // The launcher window: the setup's progress on screen, the disc image choice,
 // the close confirmation and the outcome of each setup run. Main thread only;
-// the reader thread reaches us through WM_SETUP_LINE and WM_SETUP_ENDED.
+// the reader thread hands its output over through a queue and wakes us with
+// WM_SETUP_LINE.
 #include "window/launcher_window.h"
 #include "window/control_layout.h"
 #include "window/dropped_file.h"
@@ -12,6 +13,7 @@
 #include "core/single_instance.h"
 #include "settings/settings.h"
 #include "setup/keep_awake.h"
+#include "setup/output_handover.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
@@ -111,6 +113,7 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     // handling cuts it back; 0 lifts it for a multi-line edit.
     SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
     launcher_state.main_window = window;
+    open_setup_output();
     publish_launcher_window(window);
     watch_taskbar_button(window);
     accept_dropped_files(window);
@@ -209,13 +212,6 @@ static void on_command(HWND window, int id)
     }
 }
 
-static void on_setup_line(LPARAM lines)
-{
-    handle_setup_lines((const setup_lines*)lines);
-    free((void*)lines);
-    follow_run_progress();
-}
-
 static void on_setup_ended(DWORD status)
 {
     launcher_state.setup_running = 0;
@@ -245,11 +241,54 @@ static void on_setup_ended(DWORD status)
     }
 }
 
+// The longest the window works through waiting setup output before it looks
+// at its other messages again.
+static const double output_slice_ms = 10;
+
+static double now_ms()
+{
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+}
+
+// A wake-up from the reader (or anyone: it carries nothing). Takes the setup
+// output that waits, the lines in order and then the run's end, a slice at a
+// time; when more waits, a wake-up to itself brings the window back.
+static void on_setup_output(HWND window)
+{
+    double start = now_ms();
+    for (;;) {
+        queue_item item = take_setup_output();
+        if (item.kind == queue_nothing)
+            return;
+        if (item.kind == queue_item_end) {
+            flush_setup_output();
+            on_setup_ended(item.status);   // may destroy the window: then nothing waits any more
+            continue;
+        }
+        handle_setup_lines(item.lines);
+        free(item.lines);
+        follow_run_progress();
+        if (now_ms() - start >= output_slice_ms && setup_lines_waiting() &&
+            PostMessageW(window, WM_SETUP_LINE, 0, 0))
+            return;
+    }
+}
+
+static void on_timer(WPARAM id)
+{
+    if (id == pane_timer_id)
+        on_pane_timer();
+}
+
 static void on_destroy()
 {
     publish_launcher_window(nullptr);
     keep_awake_for_setup(0);   // a run cancelled with the window
     close_taskbar_button();
+    close_setup_output();   // frees what the reader still handed over
     PostQuitMessage(0);
 }
 
@@ -263,8 +302,9 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DESTROY: on_destroy(); return 0;
     case WM_DROPFILES: on_drop_files(window, (HDROP)wparam); return 0;
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
-    case WM_SETUP_LINE: on_setup_line(lparam); return 0;
-    case WM_SETUP_ENDED: on_setup_ended((DWORD)wparam); return 0;
+    case WM_SETUP_LINE:
+    case WM_SETUP_ENDED: on_setup_output(window); return 0;
+    case WM_TIMER: on_timer(wparam); return 0;
     default:
         if (is_taskbar_button_created(message)) {
             on_taskbar_button_created(window);

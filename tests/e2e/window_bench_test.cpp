@@ -69,7 +69,7 @@ TEST(WindowBench, DISABLED_OutputStreamWindowAgainstBatch)
     printf("lines %lu of 100 bytes\n", lines);
     printf("batch:  %.0f ms (status %lu)\n", batch_ms, batch_status);
     printf("window: %.0f ms (status %lu)\n", window_ms, window_status);
-    printf("ratio window/batch: %.2f (goal <= 1.5)\n", window_ms / batch_ms);
-    printf("WM_NULL answers: %zu, median %.1f ms, p99 %.1f ms (goal < 100), max %.1f ms\n", answers.size(),
+    printf("ratio window/batch: %.2f (goal <= 1.3)\n", window_ms / batch_ms);
+    printf("WM_NULL answers: %zu, median %.1f ms, p99 %.1f ms (goal <= 50), max %.1f ms\n", answers.size(),
            percentile(answers, 0.5), percentile(answers, 0.99), percentile(answers, 1.0));
 }

@@ -325,8 +325,8 @@ TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
     EXPECT_EQ(l.wait(), 1u);
 }
 
-// A flood of output: the pane shows the newest whole lines, in order and
-// ending with the last one; the launcher log keeps every line.
+// A flood of output: once it is over, the pane holds what adding every line
+// one by one would have left; the launcher log keeps every line.
 TEST(WindowOutput, FloodShowsTheNewestLines)
 {
     release r;
@@ -335,14 +335,92 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(ui.wait_text(ui.status, waiting, 120000));
+    std::wstring expected;
+    for (int i = 0; i < 5001; ++i) {
+        if (expected.size() > 60000)
+            expected.erase(0, 20000);
+        expected += (i < 5000 ? std::wstring(99, L'x') : L"last line") + L"\r\n";
+    }
     std::wstring text = ui.text(ui.output);
-    ASSERT_GE(text.size(), 1000u);
-    EXPECT_EQ(text.substr(text.size() - 11), L"last line\r\n");
-    EXPECT_EQ(text.substr(text.size() - 11 - 101, 101), std::wstring(99, L'x') + L"\r\n");
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
     std::vector<std::string> log = r.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "  " + std::string(99, 'x')), 5000);
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), 1u);
+}
+
+// Lines that arrive all at once: whenever the window has caught up (the
+// burst handled, or the run ended), the pane holds exactly what adding the
+// lines one by one would have left, cut-back included.
+TEST(WindowOutput, AfterABurstThePaneHoldsTheTextOfAddingLinesOneByOne)
+{
+    release r;
+    r.setup_script("burst 700 100\nwait-file go\nburst 450 100\nprint last line\nprint @need-iso\nexit 0\n");
+    std::wstring expected;
+    auto add = [&](const std::wstring& line) {
+        if (expected.size() > 60000)
+            expected.erase(0, 20000);
+        expected += line + L"\r\n";
+    };
+    auto burst = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            std::wstring line = std::to_wstring(i) + L":";
+            line.resize(99, L'x');
+            add(line);
+        }
+    };
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    burst(700);
+    EXPECT_TRUE(wait_until([&] { return ui.text(ui.output) == expected; })) << ui.text(ui.output).size();
+    r.write(L"go", "");
+    burst(450);
+    add(L"last line");
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    std::wstring text = ui.text(ui.output);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 1u);
+}
+
+// Anyone on the desktop can post the setup's message numbers to the window,
+// with anything in them: the window finds no output waiting and goes on.
+TEST(WindowOutput, ForeignSetupMessagesAreHarmless)
+{
+    release r;
+    r.setup_script("print @stage Building the game\nprint before\nwait-file go\ninstall-game\nprint after\n"
+                   "print @done\nexit 0\n");
+    auto ended_lines = [&] {
+        std::vector<std::string> log = r.log();
+        return std::count_if(log.begin(), log.end(),
+                             [](const std::string& line) { return line.compare(0, 12, "setup ended ") == 0; });
+    };
+    launch l = r.start(L"--no-start");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+    for (int i = 0; i < 50; ++i) {
+        PostMessageW(ui.window, WM_APP + 1, (WPARAM)i, (LPARAM)0x12345678 + i);
+        PostMessageW(ui.window, WM_APP + 2, 0, (LPARAM)i);   // would read as the end with status 0
+        PostMessageW(ui.window, WM_APP + 1, 0, 0);
+    }
+    ASSERT_TRUE(ui.sync());
+    EXPECT_TRUE(ui.alive());
+    EXPECT_EQ(ui.text(ui.status), L"Building the game");
+    EXPECT_EQ(ui.text(ui.close), L"Cancel");
+    EXPECT_FALSE(ui.enabled(ui.choose));
+    EXPECT_EQ(ended_lines(), 0);
+
+    r.write(L"go", "");
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
+    EXPECT_EQ(ui.text(ui.output), L"stage Building the game\r\nbefore\r\nafter\r\n");
+    EXPECT_EQ(ended_lines(), 1);
+    EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 1, need-iso 0)"));
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), 0u);
 }
 
 // "Open logs folder" hands the folder to the shell: Wine's explorer shows it.

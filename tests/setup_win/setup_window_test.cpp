@@ -6,6 +6,7 @@
 #include "e2e/harness.h"
 #include "e2e/ui_driver.h"
 #include "setup/line_block.h"
+#include "setup/output_handover.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include "setup/setup_start_seams.h"
@@ -21,27 +22,35 @@ struct received {
     bool ended = false;
     DWORD status = 0;
     bool line_after_end = false;
+    int wake_ups = 0;
 };
 received* inbox;
 
+// Takes what the reader handed over, as the launcher window does.
 LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (message == WM_SETUP_LINE) {
+    if (message == WM_TIMER && wparam == pane_timer_id) {
+        on_pane_timer();
+        return 0;
+    }
+    if (message != WM_SETUP_LINE && message != WM_SETUP_ENDED)
+        return DefWindowProcW(w, message, wparam, lparam);
+    ++inbox->wake_ups;
+    for (queue_item item = take_setup_output(); item.kind != queue_nothing; item = take_setup_output()) {
+        if (item.kind == queue_item_end) {
+            flush_setup_output();
+            inbox->ended = true;
+            inbox->status = item.status;
+            continue;
+        }
         inbox->line_after_end = inbox->line_after_end || inbox->ended;
-        const setup_lines* lines = (const setup_lines*)lparam;
-        const char* line = first_line(lines);
-        for (unsigned i = 0; i < lines->count; ++i, line = next_line(line))
+        const char* line = first_line(item.lines);
+        for (unsigned i = 0; i < item.lines->count; ++i, line = next_line(line))
             inbox->lines.push_back(line);
-        handle_setup_lines(lines);
-        free((void*)lparam);
-        return 0;
+        handle_setup_lines(item.lines);
+        free(item.lines);
     }
-    if (message == WM_SETUP_ENDED) {
-        inbox->ended = true;
-        inbox->status = (DWORD)wparam;
-        return 0;
-    }
-    return DefWindowProcW(w, message, wparam, lparam);
+    return 0;
 }
 
 std::wstring text_of(HWND w)
@@ -69,21 +78,32 @@ protected:
                                  nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window, nullptr);
         launcher_state.main_window = window;
+        open_setup_output();
         launcher_state.status_label = CreateWindowExW(0, L"STATIC", L"Checking...", WS_CHILD, 0, 0, 10, 10, window,
                                                       nullptr, wc.hInstance, nullptr);
         launcher_state.progress_bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD, 0, 0, 10, 10, window,
                                                       nullptr, wc.hInstance, nullptr);
         SendMessageW(launcher_state.progress_bar, PBM_SETRANGE32, 0, 100);
-        launcher_state.output_pane = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                                                     WS_CHILD | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
-                                                     0, 0, 10, 10, window, nullptr, wc.hInstance, nullptr);
-        SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
+        launcher_state.output_pane = make_pane();
         inbox = &got;
+    }
+
+    // An empty output pane as the launcher window makes it, wide enough
+    // that laying out long lines stays quick.
+    HWND make_pane()
+    {
+        HWND pane = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                    WS_CHILD | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE, 0, 0, 380, 200,
+                                    window, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(pane, EM_SETLIMITTEXT, 0, 0);
+        return pane;
     }
 
     void TearDown() override
     {
         setup_seams = saved_seams;
+        post_wake_up = PostMessageW;
+        close_setup_output();
         if (window)
             DestroyWindow(window);
         if (launcher_state.setup_job)
@@ -157,18 +177,26 @@ TEST_F(SetupWindow, LinesArriveInOrderBeforeTheEnd)
 
 TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
 {
+    // 30 lines of 1998 characters and CR LF: exactly 60000; then one more.
+    std::string line(1998, 'a');
     struct {
-        size_t before;
+        size_t extra;
         size_t after;   // with "line\r\n" added
-    } cases[] = {{60000, 60006}, {60001, 40007}};
+    } cases[] = {{0, 60006}, {1, 40007}};
     for (const auto& c : cases) {
-        std::wstring text(c.before, L'a');
-        SetWindowTextW(launcher_state.output_pane, text.c_str());
+        for (int i = 0; i < 30; ++i) {
+            handle_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
+            flush_setup_output();
+        }
+        EXPECT_EQ(text_of(launcher_state.output_pane).size(), 60000 + c.extra);
         handle_setup_line("line");
-        show_setup_output();
+        flush_setup_output();
         std::wstring pane = text_of(launcher_state.output_pane);
-        EXPECT_EQ(pane.size(), c.after) << c.before;
+        EXPECT_EQ(pane.size(), c.after) << c.extra;
         EXPECT_EQ(pane.substr(pane.size() - 6), L"line\r\n");
+        // The next case starts from an empty pane of its own.
+        DestroyWindow(launcher_state.output_pane);
+        launcher_state.output_pane = make_pane();
     }
 }
 
@@ -176,7 +204,7 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
 {
     std::string line = "@stage " + std::string(2100, 's');
     handle_setup_line(line.c_str());
-    show_setup_output();
+    flush_setup_output();
     EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
     // A character cut in two at the limit becomes the replacement character.
@@ -185,6 +213,41 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
     EXPECT_EQ(std::wstring(launcher_state.error_text), std::wstring(2039, L'e') + L"\xfffd");
     handle_setup_line("@progress 150");
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
+}
+
+namespace {
+// Refuses three posts out of four, each time for another reason, as a busy
+// desktop might.
+int posts_tried;
+BOOL WINAPI refusing_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    static const DWORD reasons[] = {ERROR_NOT_ENOUGH_QUOTA, ERROR_ACCESS_DENIED, ERROR_INVALID_PARAMETER};
+    int attempt = posts_tried++;
+    if (attempt % 4 != 3) {
+        SetLastError(reasons[attempt % 4]);
+        return FALSE;
+    }
+    return PostMessageW(window, message, wparam, lparam);
+}
+}  // namespace
+
+// A refused wake-up loses nothing: every line, "@done" included, and the end
+// still reach the window.
+TEST_F(SetupWindow, EveryRefusedWakeUpIsTriedAgain)
+{
+    release r;
+    use_release(r);
+    r.setup_script("print first\nsleep 300\nprint @done\nexit 0");
+    posts_tried = 0;
+    post_wake_up = refusing_post;
+    ASSERT_EQ(start_setup(L""), 1);
+    pump_until_ended();
+    EXPECT_EQ(got.status, 0u);
+    EXPECT_EQ(got.lines, (std::vector<std::string>{"first", "@done"}));
+    EXPECT_FALSE(got.line_after_end);
+    EXPECT_EQ(launcher_state.setup_done, 1);
+    EXPECT_EQ(text_of(launcher_state.output_pane), L"first\r\n");
+    EXPECT_GE(posts_tried, 8);   // two wake-ups at least, each refused three times
 }
 
 namespace {

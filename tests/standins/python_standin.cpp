@@ -4,6 +4,7 @@
 //   print <text>            the text (C escapes) and a LF
 //   raw <text>              the text's bytes only (C escapes)
 //   spam <count> <length>   count lines of length bytes (LF included), one write each
+//   burst <count> <length>  count numbered lines ("17:xxx...") of length bytes (LF included), in one write
 //   sleep <ms>
 //   exit <status>           ends with that status (any 32-bit value)
 //   if-iso <command>        the command, only when --iso was given
@@ -122,6 +123,16 @@ static void run(const std::string& line)
         text += '\n';
         for (unsigned long i = 0; i < count; ++i)
             standin::put_bytes(out, text);
+    } else if (cmd == "burst") {
+        unsigned long count = strtoul(arg.c_str(), nullptr, 0);
+        unsigned long length = strtoul(arg.substr(arg.find(' ') + 1).c_str(), nullptr, 0);
+        std::string all;
+        for (unsigned long i = 0; i < count; ++i) {
+            std::string line = std::to_string(i) + ":";
+            line.resize(length > 0 ? length - 1 : 0, 'x');
+            all += line + "\n";
+        }
+        standin::put_bytes(out, all);
     } else if (cmd == "sleep") {
         Sleep(strtoul(arg.c_str(), nullptr, 0));
     } else if (cmd == "exit") {

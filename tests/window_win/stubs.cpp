@@ -41,3 +41,11 @@ void end_setup_script()
 void forget_setup_script()
 {
 }
+
+void flush_setup_output()
+{
+}
+
+void on_pane_timer()
+{
+}

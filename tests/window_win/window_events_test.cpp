@@ -11,6 +11,7 @@
 #include "window/taskbar_button.h"
 #include "window/window_controls.h"
 #include "window_win/stubs.h"
+#include "setup/output_handover.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -191,18 +192,24 @@ protected:
         SendMessageW(window, WM_DROPFILES, (WPARAM)memory, 0);   // the window releases the drop
     }
 
+    // Output handed over as the reader does, then taken at once: the
+    // wake-up that the hand-over posted finds nothing left.
     void lines_with_progress(int progress)
     {
         stubs.progress = progress;
-        void* block = calloc(1, 64);   // the stand-in protocol does not read it; the window frees it
-        SendMessageW(window, WM_SETUP_LINE, 0, (LPARAM)block);
+        line_block lines;   // the stand-in protocol does not read it; the window frees its copy
+        block_begin(&lines);
+        block_add(&lines, "line");
+        post_lines(&lines);
+        SendMessageW(window, WM_SETUP_LINE, 0, 0);
     }
 
     void run_ends(DWORD status, int done, int need_iso)
     {
         launcher_state.setup_done = done;
         launcher_state.setup_need_iso = need_iso;
-        SendMessageW(window, WM_SETUP_ENDED, status, 0);
+        post_end(status);
+        SendMessageW(window, WM_SETUP_LINE, 0, 0);
     }
 
     void taskbar_button_created()
@@ -392,7 +399,7 @@ TEST_F(WindowEvents, FirstRunOfTheWindow)
     lstrcpyW(launcher_state.iso_path, image.c_str());
     stubs.on_start = [] {
         calls.push_back("started");
-        PostMessageW(launcher_state.main_window, WM_SETUP_ENDED, 0, 0);   // no "@done": failed
+        post_end(0);   // no "@done": failed
         PostMessageW(launcher_state.main_window, WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(run_setup_window(GetModuleHandleW(nullptr)), 1);
