@@ -12,6 +12,7 @@ enum {
 // Renders the settings file: three lines ending in CR LF, the last one
 // "renderer = gpu        # Vulkan GPU found: <reason>" or
 // "renderer = software        # software renderer, because: <reason>".
+// A CR or LF in the reason becomes a space: the text has three lines always.
 // Returns its length in bytes, or 0 (out empty) when cap is too small.
 size_t make_settings_text(char* out, size_t cap, int gpu, const char* reason_utf8);
 
