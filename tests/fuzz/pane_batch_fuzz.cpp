@@ -1,9 +1,10 @@
-// Batching output lines for the pane, compared with adding them one by one:
-// every batch leaves the pane exactly as line by line would have, or, under a
-// flood, with the newest whole lines of that.
-// Input: three bytes of the pane's starting length, then three bytes a line:
-// its length (two bytes), and a byte of content whose top bit puts the batch
-// into the pane after the line.
+// The output pane's text against adding the lines one by one: the kept text
+// always equals a plain model of the cut-back rule, and whenever the
+// control is brought up to date (at fuzzed points), the edits it is given
+// leave it holding exactly that text.
+// Input: three bytes that say how many long lines come first (to reach the
+// cut-back quickly), then three bytes a line: its length (two bytes), and a
+// byte of content whose top bit brings the control up to date after the line.
 #include "fuzz_support.h"
 #include "setup/line_protocol.h"
 #include "setup/pane_batch.h"
@@ -12,25 +13,24 @@
 
 namespace {
 struct pane {
-    std::wstring text;       // what the pane holds
+    std::wstring control;    // what the edit control holds
     std::wstring expected;   // what adding the lines one at a time leaves
     std::unique_ptr<pane_batch> batch{new pane_batch()};
-    size_t last_line = 0;              // length of the line added last
     // The line handed over ends at the buffer's end, so that reading past
     // it is caught (one buffer for every line: fresh memory is slow here).
     std::unique_ptr<wchar_t[]> exact{new wchar_t[protocol_text_chars]};
+    std::unique_ptr<wchar_t[]> by_rule{new wchar_t[pane_batch_chars]};
+    size_t by_rule_length = 0;
 
-    // Empty again, keeping the memory: fresh large buffers each run would
-    // cost more than the run.
-    void reset(size_t start)
+    void reset()
     {
-        text.clear();
-        text.reserve(2 * 70000);
-        for (size_t i = 0; i < start; ++i)
-            text += (i % 100 == 98) ? L'\r' : (i % 100 == 99) ? L'\n' : (wchar_t)(L'a' + i % 26);
+        control.clear();
+        control.reserve(2 * 70000);
+        expected.clear();
         expected.reserve(2 * 70000);
-        expected = text;
-        batch->open = 0;
+        pane_batch_begin(batch.get());
+        by_rule[0] = L'\0';
+        by_rule_length = 0;
     }
 
     void add(const std::wstring& line)
@@ -38,44 +38,39 @@ struct pane {
         expected.erase(0, pane_chars_to_remove(expected.size()));
         expected += line;
         expected += L"\r\n";
-        if (!batch->open)
-            pane_batch_begin(batch.get(), text.size());
         wchar_t* copy = exact.get() + protocol_text_chars - 1 - line.size();
         wmemcpy(copy, line.c_str(), line.size() + 1);
         pane_batch_add(batch.get(), copy);
-        last_line = line.size();
+        by_rule_length = pane_add_line(by_rule.get(), by_rule_length, copy);
+
+        // The whole texts are compared at each update; here the lengths and
+        // the new line.
+        size_t tail = line.size() + 2;
         FUZZ_CHECK(batch->length < pane_batch_chars && batch->text[batch->length] == L'\0');
+        FUZZ_CHECK(batch->length == expected.size());
+        FUZZ_CHECK(expected.compare(expected.size() - tail, tail, batch->text + batch->length - tail) == 0);
+        FUZZ_CHECK(by_rule_length == expected.size());
+        FUZZ_CHECK(expected.compare(expected.size() - tail, tail, by_rule.get() + by_rule_length - tail) == 0);
+        FUZZ_CHECK(pane_batch_waiting(batch.get()));
     }
 
-    // Puts the batch in as the window does.
-    void flush()
+    // Brings the control up to date as the window does.
+    void update()
     {
-        if (!batch->open)
-            return;
-        batch->open = 0;
-        size_t waiting = batch->length;
-        FUZZ_CHECK(wcslen(batch->text) == waiting);
-        if (batch->replace) {
-            text.assign(batch->text, waiting);
+        FUZZ_CHECK(expected.compare(0, expected.size(), batch->text) == 0);
+        FUZZ_CHECK(expected.compare(0, expected.size(), by_rule.get()) == 0);
+        pane_update u = pane_batch_update(batch.get());
+        FUZZ_CHECK(u.append != nullptr);
+        if (u.replace) {
+            control = u.append;
         } else {
-            FUZZ_CHECK(batch->cut <= text.size());
-            text.erase(0, batch->cut);
-            text.append(batch->text, waiting);
+            FUZZ_CHECK(u.cut <= control.size());
+            control.erase(0, u.cut);
+            FUZZ_CHECK(u.keep == control.size());
+            control += u.append;
         }
-        FUZZ_CHECK(text.size() == batch->pane_length);
-        if (!batch->replace) {
-            // The pane equalled line by line before; the same length and the
-            // same newest text make it equal again (a cut only takes the start).
-            FUZZ_CHECK(text.size() == expected.size());
-            FUZZ_CHECK(text.compare(text.size() - waiting, waiting, expected, expected.size() - waiting, waiting) == 0);
-        } else {
-            // The newest whole lines, the last one among them.
-            FUZZ_CHECK(text.size() <= expected.size());
-            FUZZ_CHECK(expected.compare(expected.size() - text.size(), text.size(), text) == 0);
-            FUZZ_CHECK(text.size() == expected.size() || expected[expected.size() - text.size() - 1] == L'\n');
-            FUZZ_CHECK(text.size() >= last_line + 2);
-            expected = text;   // from here on, line by line starts from this pane
-        }
+        FUZZ_CHECK(control == expected);
+        FUZZ_CHECK(!pane_batch_waiting(batch.get()));
     }
 };
 }  // namespace
@@ -85,9 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 3)
         return 0;
     static pane p;
-    p.reset((data[0] | data[1] << 8 | data[2] << 16) % 70001);
+    p.reset();
     size_t count = 0;
     std::wstring line;
+    for (size_t n = (data[0] | data[1] << 8 | data[2] << 16) % 64; count < n; ++count) {
+        line.assign(std::to_wstring(count) + L":");
+        line.resize(2000, L'x');
+        p.add(line);
+        if (data[1] & (1u << (count % 8)))
+            p.update();
+    }
     for (size_t at = 3; at + 3 <= size; at += 3, ++count) {
         size_t length = (data[at] | data[at + 1] << 8) % protocol_text_chars;
         unsigned content = data[at + 2];
@@ -99,9 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         line.resize(length, fill);
         p.add(line);
         if (content & 0x80)
-            p.flush();
+            p.update();
     }
-    p.flush();
-    FUZZ_CHECK(p.text == p.expected);
+    p.update();
     return 0;
 }
