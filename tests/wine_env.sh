@@ -14,6 +14,9 @@ fi
 # exception code instead of waiting in winedbg's crash dialog.
 if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  # The wineserver this started (without a display) must be gone before a
+  # caller starts Wine under Xvfb, or windows would go to a desktop without one.
+  wineserver -w
 fi
 # Drive R: is a folder of the build tree, for a release unzipped to a drive's root.
 mkdir -p "$LV_BUILD/drive-r"
