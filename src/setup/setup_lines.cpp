@@ -33,7 +33,7 @@ static void edit_pane(HWND control)
     pane_update update = pane_batch_update(&pane);
     if (update.replace) {
         SetWindowTextW(control, pane.text);
-        SendMessageW(control, EM_SETSEL, pane.length, pane.length);
+        SendMessageW(control, EM_SETSEL, (WPARAM)pane.length, (LPARAM)pane.length);
         SendMessageW(control, EM_SCROLLCARET, 0, 0);
         return;
     }
@@ -41,7 +41,7 @@ static void edit_pane(HWND control)
         SendMessageW(control, EM_SETSEL, 0, (LPARAM)update.cut);
         SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)L"");
     }
-    SendMessageW(control, EM_SETSEL, update.keep, update.keep);
+    SendMessageW(control, EM_SETSEL, (WPARAM)update.keep, (LPARAM)update.keep);
     SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)update.append);
 }
 
