@@ -2,6 +2,7 @@
 #include "core/instance_name.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include <wchar.h>
 
 enum { folded_path_chars = 32768 };
 
@@ -14,9 +15,17 @@ struct instance_record {
 
 static instance_record* own_record;   // mapped for the rest of our life
 
-// install_dir as Windows compares paths: its long form, in upper case.
+// install_dir as Windows compares paths: its long form, in upper case. The
+// folder passed the plain-folder check, so ASCII folding is all it needs;
+// only a short (8.3) name, which always holds a tilde, is first made long
+// (that walks the folder tree, which a later start should not pay for).
 static void folded_install_dir(wchar_t* out)
 {
+    lstrcpynW(out, launcher_state.install_dir, folded_path_chars);
+    if (!wcschr(out, L'~')) {
+        fold_ascii_upper(out);
+        return;
+    }
     DWORD n = GetLongPathNameW(launcher_state.install_dir, out, folded_path_chars);
     if (n == 0 || n >= folded_path_chars)
         lstrcpynW(out, launcher_state.install_dir, folded_path_chars);
