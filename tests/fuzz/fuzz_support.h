@@ -119,3 +119,22 @@ inline std::string utf16_to_utf8(const std::wstring& units)
     }
     return out;
 }
+
+// The read sizes that split a fuzzed output, taken from the input's start:
+// one byte with their count (0 to 15), then two bytes each, every size from
+// 1 to max_read. data and size are left at the output after them. Without
+// sizes (or room for them), one read size of max_read.
+inline std::vector<size_t> take_read_sizes(const uint8_t*& data, size_t& size, size_t max_read)
+{
+    std::vector<size_t> sizes;
+    size_t k = size > 0 ? data[0] % 16 : 0;
+    if (size >= 1 + 2 * k) {
+        for (size_t i = 0; i < k; ++i)
+            sizes.push_back(1 + (data[1 + 2 * i] | data[2 + 2 * i] << 8) % max_read);
+        data += 1 + 2 * k;
+        size -= 1 + 2 * k;
+    }
+    if (sizes.empty())
+        sizes.push_back(max_read);
+    return sizes;
+}

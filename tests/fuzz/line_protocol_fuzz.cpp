@@ -82,16 +82,7 @@ std::vector<event> run(const std::string& output, const std::vector<size_t>& siz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<size_t> sizes;
-    size_t k = size > 0 ? data[0] % 16 : 0;
-    if (size >= 1 + 2 * k) {
-        for (size_t i = 0; i < k; ++i)
-            sizes.push_back(1 + (data[1 + 2 * i] | data[2 + 2 * i] << 8) % setup_read_bytes);
-        data += 1 + 2 * k;
-        size -= 1 + 2 * k;
-    }
-    if (sizes.empty())
-        sizes.push_back(setup_read_bytes);
+    std::vector<size_t> sizes = take_read_sizes(data, size, setup_read_bytes);
     const std::string output((const char*)data, size);
 
     // The script's messages do not depend on how the pipe hands its bytes over.
