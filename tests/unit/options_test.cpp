@@ -5,14 +5,14 @@
 #include <wchar.h>
 
 namespace {
-launcher_options parse(std::vector<std::wstring> args)
+launcher_options parse(std::vector<std::wstring> args, int (*exists)(const wchar_t*) = nullptr)
 {
     args.insert(args.begin(), L"Lornvale.exe");
     std::vector<wchar_t*> argv;
     for (std::wstring& a : args)
         argv.push_back(&a[0]);
     launcher_options o = {};
-    parse_options((int)argv.size(), argv.data(), &o);
+    parse_options((int)argv.size(), argv.data(), &o, exists);
     return o;
 }
 
@@ -21,6 +21,22 @@ struct options_case {
     int batch, no_start, force_setup;
     std::wstring iso;
 };
+
+void check_table(const options_case* cases, size_t count, int (*exists)(const wchar_t*) = nullptr)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const options_case& c = cases[i];
+        launcher_options o = parse(c.args, exists);
+        std::wstring label;
+        for (const std::wstring& a : c.args)
+            label += L"[" + a + L"]";
+        SCOPED_TRACE(std::string(label.begin(), label.end()));
+        EXPECT_EQ(o.batch, c.batch);
+        EXPECT_EQ(o.no_start, c.no_start);
+        EXPECT_EQ(o.force_setup, c.force_setup);
+        EXPECT_EQ(std::wstring(o.iso_path), c.iso);
+    }
+}
 }  // namespace
 
 TEST(Options, Table)
@@ -41,17 +57,7 @@ TEST(Options, Table)
         // Whole, exact, case-sensitive comparisons; others are ignored.
         {{L"--BATCH", L"--batch=1", L"-batch", L"/batch", L"--no-start "}, 0, 0, 0, L""},
     };
-    for (const options_case& c : cases) {
-        launcher_options o = parse(c.args);
-        std::wstring label;
-        for (const std::wstring& a : c.args)
-            label += L"[" + a + L"]";
-        SCOPED_TRACE(std::string(label.begin(), label.end()));
-        EXPECT_EQ(o.batch, c.batch);
-        EXPECT_EQ(o.no_start, c.no_start);
-        EXPECT_EQ(o.force_setup, c.force_setup);
-        EXPECT_EQ(std::wstring(o.iso_path), c.iso);
-    }
+    check_table(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST(Options, IsoValueIsCutAt519Characters)
@@ -70,17 +76,6 @@ int file_exists(const wchar_t* path)
         if (wcscmp(f, path) == 0)
             return 1;
     return 0;
-}
-
-launcher_options parse_with_files(std::vector<std::wstring> args)
-{
-    args.insert(args.begin(), L"Lornvale.exe");
-    std::vector<wchar_t*> argv;
-    for (std::wstring& a : args)
-        argv.push_back(&a[0]);
-    launcher_options o = {};
-    parse_options((int)argv.size(), argv.data(), &o, file_exists);
-    return o;
 }
 }  // namespace
 
@@ -102,17 +97,7 @@ TEST(Options, ExistingIsoFileArgumentCountsAsIso)
         {{L".iso"}, 0, 0, 0, L""},
         {{L"iso"}, 0, 0, 0, L""},
     };
-    for (const options_case& c : cases) {
-        launcher_options o = parse_with_files(c.args);
-        std::wstring label;
-        for (const std::wstring& a : c.args)
-            label += L"[" + a + L"]";
-        SCOPED_TRACE(std::string(label.begin(), label.end()));
-        EXPECT_EQ(o.batch, c.batch);
-        EXPECT_EQ(o.no_start, c.no_start);
-        EXPECT_EQ(o.force_setup, c.force_setup);
-        EXPECT_EQ(std::wstring(o.iso_path), c.iso);
-    }
+    check_table(cases, sizeof cases / sizeof cases[0], file_exists);
 }
 
 // A bare path that does not fit whole is not taken: the cut one would name
