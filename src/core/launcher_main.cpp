@@ -67,16 +67,17 @@ static DWORD read_command_line()
     return 0;
 }
 
-// The folder of our own executable, into folder (module_path_chars).
-static void read_module_folder(wchar_t* folder)
+int read_module_folder(wchar_t* folder, DWORD cap)
 {
-    DWORD n = GetModuleFileNameW(nullptr, folder, module_path_chars);
-    if (n >= module_path_chars)
-        n = module_path_chars - 1;
+    DWORD n = GetModuleFileNameW(nullptr, folder, cap);
+    int whole = n > 0 && n < cap;
+    if (n >= cap)
+        n = cap - 1;
     folder[n] = L'\0';
     wchar_t* last = wcsrchr(folder, L'\\');
     if (last)
         *last = L'\0';
+    return whole;
 }
 
 static int is_plain(const wchar_t* text)
@@ -184,7 +185,7 @@ int launcher_main(HINSTANCE instance)
     DWORD split_error = read_command_line();
 
     static wchar_t folder[module_path_chars];
-    read_module_folder(folder);
+    read_module_folder(folder, module_path_chars);   // the longest path Windows has: never cut
     if (!is_plain(folder)) {
         wchar_t message[not_plain_message_chars];
         format_text(message, not_plain_message_chars,

@@ -50,3 +50,8 @@ extern launcher_state_record launcher_state;
 // result would not fit; out is then empty, so a cut path never reaches a
 // file operation.
 int form_path(wchar_t* out, const wchar_t* relative);
+
+// The folder of our own executable (its path without the last backslash and
+// what follows) into folder, cap characters. Returns 0 when the path could not
+// be read whole; folder then holds what was read.
+int read_module_folder(wchar_t* folder, DWORD cap);

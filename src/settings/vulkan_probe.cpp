@@ -130,15 +130,9 @@ static void probe_vulkan(probe_report* report)
 // is found. The launcher that started us checked the folder already.
 static int read_install_dir()
 {
-    static wchar_t exe[1024];
-    DWORD n = GetModuleFileNameW(nullptr, exe, 1024);
-    if (n == 0 || n >= 1024)
-        return 0;
-    wchar_t* last = wcsrchr(exe, L'\\');
-    if (!last)
-        return 0;
-    *last = L'\0';
-    return copy_text(launcher_state.install_dir, install_dir_chars, exe);
+    static wchar_t folder[1024];   // room for a long file name beside a folder that fits
+    return read_module_folder(folder, 1024)
+           && copy_text(launcher_state.install_dir, install_dir_chars, folder);
 }
 
 int run_vulkan_check(uint64_t token)

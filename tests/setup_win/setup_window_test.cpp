@@ -53,13 +53,6 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
     return 0;
 }
 
-std::wstring text_of(HWND w)
-{
-    std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
-    text.resize(GetWindowTextW(w, &text[0], (int)text.size()));
-    return text;
-}
-
 // A window with the three controls the protocol touches, as the launcher
 // window would have them, filled into launcher_state.
 class SetupWindow : public ::testing::Test {
@@ -166,9 +159,9 @@ TEST_F(SetupWindow, LinesArriveInOrderBeforeTheEnd)
     EXPECT_EQ(first, (std::vector<std::string>{"@stage Building", "@progress 40", "plain", "@@twice", "@error bad disc",
                                                "@need-iso", "@done"}));
     EXPECT_EQ(got.lines.back(), std::string(19, 'x'));
-    EXPECT_EQ(text_of(launcher_state.status_label), L"Building");
+    EXPECT_EQ(ui_driver::text(launcher_state.status_label), L"Building");
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 40);
-    std::wstring pane = text_of(launcher_state.output_pane);
+    std::wstring pane = ui_driver::text(launcher_state.output_pane);
     EXPECT_EQ(pane.substr(0, 47), L"stage Building\r\nplain\r\n@twice\r\nerror bad disc\r\n");
     EXPECT_STREQ(launcher_state.error_text, L"bad disc");
     EXPECT_EQ(launcher_state.setup_done, 1);
@@ -188,10 +181,10 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
             handle_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
             flush_setup_output();
         }
-        EXPECT_EQ(text_of(launcher_state.output_pane).size(), 60000 + c.extra);
+        EXPECT_EQ(ui_driver::text(launcher_state.output_pane).size(), 60000 + c.extra);
         handle_setup_line("line");
         flush_setup_output();
-        std::wstring pane = text_of(launcher_state.output_pane);
+        std::wstring pane = ui_driver::text(launcher_state.output_pane);
         EXPECT_EQ(pane.size(), c.after) << c.extra;
         EXPECT_EQ(pane.substr(pane.size() - 6), L"line\r\n");
         // The next case starts from an empty pane of its own.
@@ -205,8 +198,8 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
     std::string line = "@stage " + std::string(2100, 's');
     handle_setup_line(line.c_str());
     flush_setup_output();
-    EXPECT_EQ(text_of(launcher_state.status_label), std::wstring(2040, L's'));
-    EXPECT_EQ(text_of(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
+    EXPECT_EQ(ui_driver::text(launcher_state.status_label), std::wstring(2040, L's'));
+    EXPECT_EQ(ui_driver::text(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
     // A character cut in two at the limit becomes the replacement character.
     line = "@error " + std::string(2039, 'e') + "\xc3\xa9";
     handle_setup_line(line.c_str());
@@ -246,7 +239,7 @@ TEST_F(SetupWindow, EveryRefusedWakeUpIsTriedAgain)
     EXPECT_EQ(got.lines, (std::vector<std::string>{"first", "@done"}));
     EXPECT_FALSE(got.line_after_end);
     EXPECT_EQ(launcher_state.setup_done, 1);
-    EXPECT_EQ(text_of(launcher_state.output_pane), L"first\r\n");
+    EXPECT_EQ(ui_driver::text(launcher_state.output_pane), L"first\r\n");
     EXPECT_GE(posts_tried, 8);   // two wake-ups at least, each refused three times
 }
 

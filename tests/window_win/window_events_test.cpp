@@ -5,6 +5,7 @@
 #include "core/launcher_state.h"
 #include "core/text.h"
 #include "e2e/harness.h"
+#include "e2e/ui_driver.h"
 #include "setup/keep_awake.h"
 #include "setup/setup_messages.h"
 #include "window/launcher_window.h"
@@ -107,13 +108,6 @@ EXECUTION_STATE WINAPI fake_set_thread_execution_state(EXECUTION_STATE flags)
 
 const std::string ask_awake = "awake 0x80000001", clear_awake = "awake 0x80000000";
 const unsigned long flash_until_active = FLASHW_ALL | FLASHW_TIMERNOFG;
-
-std::wstring text_of(HWND w)
-{
-    std::wstring text(GetWindowTextLengthW(w) + 1, L'\0');
-    text.resize(GetWindowTextW(w, &text[0], (int)text.size()));
-    return text;
-}
 
 class WindowEvents : public ::testing::Test {
 protected:
@@ -257,7 +251,7 @@ TEST_F(WindowEvents, DroppedImageStartsARunThatTaskbarAndSleepRequestFollow)
     EXPECT_EQ(stubs.started, std::vector<std::wstring>{image});
     EXPECT_TRUE(contains(log_lines(), "disc image chosen: " + utf8(image)));
     EXPECT_FALSE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
-    EXPECT_EQ(text_of(control(ID_CLOSE)), L"Cancel");
+    EXPECT_EQ(ui_driver::text(control(ID_CLOSE)), L"Cancel");
     // No taskbar call before the taskbar has made the button.
     EXPECT_EQ(take_calls(), std::vector<std::string>{ask_awake});
 
@@ -273,7 +267,7 @@ TEST_F(WindowEvents, DroppedImageStartsARunThatTaskbarAndSleepRequestFollow)
     run_ends(5, 0, 1);
     EXPECT_EQ(take_calls(), (std::vector<std::string>{clear_awake, "state paused", "value 40/100",
                                                       "flash " + hex(flash_until_active)}));
-    EXPECT_EQ(text_of(launcher_state.status_label), L"Choose your disc image to begin.");
+    EXPECT_EQ(ui_driver::text(launcher_state.status_label), L"Choose your disc image to begin.");
 
     // Explorer restarted: the new button gets the view again, from the same list.
     taskbar_button_created();
