@@ -28,48 +28,57 @@ static void pause_for(void*, unsigned ms)
 
 static const post_channel window_channel = {nullptr, post_to_window, window_alive, pause_for};
 
-// Queues a block of lines, or the end when lines is null, waiting while the
-// queue is full and the window lives; then wakes the window when no wake-up
-// is on its way. Returns 0 when nothing was queued (the window is gone).
-static int hand_over(setup_lines* lines, DWORD status)
+static int queue_locked(setup_lines* lines, DWORD status, queue_result* result)
 {
-    queue_result result;
-    for (unsigned refusals = 0;; ++refusals) {
-        AcquireSRWLockExclusive(&queue_lock);
-        result = lines ? queue_lines(&queue, lines) : queue_end(&queue, status);
-        ReleaseSRWLockExclusive(&queue_lock);
-        if (result != queue_full)
-            break;
-        if (!window_alive(nullptr))
-            return 0;
-        Sleep(post_pause_ms(refusals));   // the window takes blocks as it goes
-    }
-    if (result == queue_closed)
-        return 0;
-    // Once queued, the item is the window's, whether or not this post gets
-    // through: the window frees what waits when it goes.
+    AcquireSRWLockExclusive(&queue_lock);
+    *result = lines ? queue_lines(&queue, lines) : queue_end(&queue, status);
+    ReleaseSRWLockExclusive(&queue_lock);
+    return *result != queue_full;
+}
+
+// Once queued, an item is the window's, whether or not this post gets
+// through: the window frees what waits when it goes.
+static void wake_window(queue_result result)
+{
     if (result == queue_taken_wake)
         post_until_taken(&window_channel, WM_SETUP_LINE, 0, 0);
-    return 1;
+}
+
+handover_result offer_lines(line_block* lines)
+{
+    if (lines->count == 0)
+        return handover_taken;
+    setup_lines* copy = block_copy(lines);
+    queue_result result = queue_full;   // no copy: the window frees earlier blocks as it goes
+    if (copy) {
+        queue_locked(copy, 0, &result);
+        if (result == queue_full || result == queue_closed)
+            free(copy);
+    }
+    if (result == queue_full && window_alive(nullptr))
+        return handover_full;
+    block_begin(lines);
+    if (result == queue_full || result == queue_closed)
+        return handover_gone;
+    wake_window(result);
+    return handover_taken;
 }
 
 void post_lines(line_block* lines)
 {
-    if (lines->count == 0)
-        return;
-    setup_lines* copy = block_copy(lines);
-    for (unsigned refusals = 0; !copy && window_alive(nullptr); ++refusals) {
-        Sleep(post_pause_ms(refusals));   // the window frees earlier blocks as it goes
-        copy = block_copy(lines);
-    }
-    if (copy && !hand_over(copy, 0))
-        free(copy);
-    block_begin(lines);
+    for (unsigned refusals = 0; offer_lines(lines) == handover_full; ++refusals)
+        Sleep(post_pause_ms(refusals));
 }
 
 void post_end(DWORD status)
 {
-    hand_over(nullptr, status);
+    queue_result result;
+    for (unsigned refusals = 0; !queue_locked(nullptr, status, &result); ++refusals) {
+        if (!window_alive(nullptr))
+            return;
+        Sleep(post_pause_ms(refusals));
+    }
+    wake_window(result);
 }
 
 void open_setup_output()

@@ -9,9 +9,14 @@
 #include <windows.h>
 
 // Reader thread, window mode.
-// The lines of one read go to the window; the block is emptied. While the
-// queue is full the reader waits. Lines are dropped only once the window
-// is gone.
+enum handover_result {
+    handover_taken,   // the window has the lines; the block is emptied
+    handover_full,    // its queue is full: offer them again once it has taken some
+    handover_gone,    // the window is gone: the lines are dropped, the block emptied
+};
+// Offers the lines of one read to the window, without waiting.
+handover_result offer_lines(line_block* lines);
+// The same, waiting while the queue is full and the window lives.
 void post_lines(line_block* lines);
 // The run's end, after every line of the run.
 void post_end(DWORD status);

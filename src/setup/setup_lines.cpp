@@ -20,6 +20,12 @@ static ULONGLONG lagging_since;   // when the control last fell behind the text
 static ULONGLONG rest_until;      // no update before this, after a long one
 static int timer_set;             // pane_timer_id runs: the window comes back once the rest is over
 
+// The newest stage and progress of the lines handled since the controls were
+// last set: a flood can bring thousands in one block, and each setting costs
+// a repaint, so only the last one of a block is shown.
+static wchar_t stage_text[protocol_text_chars];
+static int stage_waiting, progress_waiting, progress_position;
+
 static double precise_ms()
 {
     LARGE_INTEGER frequency, count;
@@ -83,12 +89,12 @@ void handle_setup_line(const char* line)
     setup_line_kind kind = classify_setup_line(text, &rest);
     switch (kind) {
     case setup_line_progress:
-        if (launcher_state.progress_bar)
-            SendMessageW(launcher_state.progress_bar, PBM_SETPOS, (WPARAM)_wtoi(rest), 0);
+        progress_position = _wtoi(rest);
+        progress_waiting = launcher_state.progress_bar != nullptr;
         break;
     case setup_line_stage:
-        if (launcher_state.status_label)
-            SetWindowTextW(launcher_state.status_label, rest);
+        copy_text(stage_text, protocol_text_chars, rest);
+        stage_waiting = launcher_state.status_label != nullptr;
         break;
     case setup_line_error:
         copy_text(launcher_state.error_text, error_text_chars, rest);   // at most 2040 characters: fits
@@ -106,11 +112,22 @@ void handle_setup_line(const char* line)
         show_in_pane(launcher_state.output_pane, text);
 }
 
+// Sets the status label and the progress bar to the newest of what was handled.
+static void show_stage_and_progress()
+{
+    if (stage_waiting && launcher_state.status_label)
+        SetWindowTextW(launcher_state.status_label, stage_text);
+    if (progress_waiting && launcher_state.progress_bar)
+        SendMessageW(launcher_state.progress_bar, PBM_SETPOS, (WPARAM)progress_position, 0);
+    stage_waiting = progress_waiting = 0;
+}
+
 void handle_setup_lines(const setup_lines* lines)
 {
     const char* line = first_line(lines);
     for (unsigned i = 0; i < lines->count; ++i, line = next_line(line))
         handle_setup_line(line);
+    show_stage_and_progress();
     show_setup_output();
 }
 
@@ -140,6 +157,7 @@ void show_setup_output()
 
 void flush_setup_output()
 {
+    show_stage_and_progress();
     HWND control = launcher_state.output_pane;
     if (pane_lagging(control))
         update_pane(control);

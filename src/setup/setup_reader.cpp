@@ -3,21 +3,11 @@
 #include "setup/line_block.h"
 #include "setup/line_cutter.h"
 #include "setup/output_handover.h"
+#include "setup/post_retry.h"
+#include "setup/reader_machine.h"
 #include "setup/setup_runner.h"
 #include <stdlib.h>
 #include <string.h>
-
-enum {
-    // Once the script has exited, what it and its helpers wrote before sits
-    // in the pipe; this long we go on reading output still in flight from
-    // processes it left running, before we end them.
-    exit_grace_ms = 500,
-    // After that, what the ended processes had written is taken too, within
-    // this time and this many bytes (a writer outside the job cannot hold
-    // the run open).
-    final_drain_ms = 100,
-    final_drain_bytes = 2 * setup_pipe_bytes,
-};
 
 static void gather_line(void* context, const char* line, size_t)
 {
@@ -83,74 +73,145 @@ static DWORD abandon_read(output_read* r)
     return got;
 }
 
-// Reads the output into the cutter until it ends, or until the script has
-// exited and the grace for its helpers' output is over. Returns 1 when the
-// script has exited by then (its leftovers are ended already).
-static int read_output(setup_pipe* pipe, line_cutter* cutter, line_sink sink, line_block* lines)
+static uint64_t bytes_waiting(HANDLE pipe)
 {
-    output_read r = {};
-    r.pipe = pipe->read_end;
-    r.overlapped.hEvent = pipe->read_done;
-    int exited = 0, leftovers_ended = 0;
-    ULONGLONG stop_at = 0;
-    DWORD drain_left = final_drain_bytes;
-    for (;;) {
-        ULONGLONG now = GetTickCount64();
-        if (!exited && WaitForSingleObject(pipe->process, 0) == WAIT_OBJECT_0) {
-            exited = 1;
-            stop_at = now + exit_grace_ms;
-        }
-        if (exited && !leftovers_ended && now >= stop_at) {
-            end_leftovers();
-            leftovers_ended = 1;
-            stop_at = now + final_drain_ms;
-        }
-        if (leftovers_ended && (now >= stop_at || drain_left == 0))
-            break;
-        if (!begin_read(&r))
-            break;
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr))
+        return 0;
+    return waiting;
+}
 
-        HANDLE events[2] = {r.overlapped.hEvent, pipe->process};
-        DWORD which = WaitForMultipleObjects(exited ? 1 : 2, events, FALSE,
-                                             exited ? (DWORD)(stop_at - now) : INFINITE);
-        if (which == WAIT_TIMEOUT || which == WAIT_OBJECT_0 + 1)
-            continue;   // the script's end or the end of a grace: looked at above
-        if (which != WAIT_OBJECT_0)
-            break;
-        DWORD got = finish_read(&r);
-        if (got == 0)
-            break;   // every holder of the write end has closed it, or the pipe broke
-        cutter_feed(cutter, r.block, got, sink, lines);
-        post_lines(lines);
-        if (leftovers_ended)
-            drain_left -= got < drain_left ? got : drain_left;
-    }
-    DWORD got = abandon_read(&r);
+// One run's reading, driven by the rules of setup/reader_machine.h.
+struct reader_run {
+    setup_pipe* pipe;
+    reader_machine machine;
+    output_read read;
+    line_cutter cutter;
+    line_sink sink;
+    line_block lines;   // window mode: cut lines not yet taken by the window
+    unsigned refusals;  // in a row, of the window's queue
+};
+
+static void take_bytes(reader_run* run, DWORD got)
+{
+    cutter_feed(&run->cutter, run->read.block, got, run->sink, &run->lines);
+    reader_bytes_read(&run->machine, got, run->lines.count > 0);
+}
+
+// The output is over (ended, or no longer read): what a read under way got,
+// and the unfinished line, are taken too.
+static void stop_reading(reader_run* run)
+{
+    DWORD got = abandon_read(&run->read);
     if (got > 0)
-        cutter_feed(cutter, r.block, got, sink, lines);
-    return exited;
+        cutter_feed(&run->cutter, run->read.block, got, run->sink, &run->lines);
+    cutter_finish(&run->cutter, run->sink, &run->lines);
+    reader_output_over(&run->machine, run->lines.count > 0);
+}
+
+// Whether the script has exited, looked at after every read, so that a
+// helper that floods the pipe cannot hide it. A read that completed before
+// holds what the script wrote: it is taken first, so that what the machine
+// is told waits counts only what is still in the pipe.
+static void look_for_exit(reader_run* run)
+{
+    if (run->machine.script_exited || WaitForSingleObject(run->pipe->process, 0) != WAIT_OBJECT_0)
+        return;
+    if (run->read.pending && WaitForSingleObject(run->read.overlapped.hEvent, 0) == WAIT_OBJECT_0) {
+        DWORD got = finish_read(&run->read);
+        if (got == 0) {
+            stop_reading(run);
+            return;   // the machine waits for the exit next, and sees it at once
+        }
+        take_bytes(run, got);
+    }
+    reader_script_exited(&run->machine, bytes_waiting(run->pipe->read_end));
+}
+
+// Waits for output (and, until it exits, for the script) as long as the
+// machine allows, and takes what comes.
+static void read_some(reader_run* run)
+{
+    if (!begin_read(&run->read)) {
+        stop_reading(run);   // every holder of the write end has closed it, or the pipe broke
+        return;
+    }
+    uint32_t limit = reader_wait_ms(&run->machine);
+    HANDLE events[2] = {run->read.overlapped.hEvent, run->pipe->process};
+    ULONGLONG start = GetTickCount64();
+    DWORD which = WaitForMultipleObjects(run->machine.script_exited ? 1 : 2, events, FALSE,
+                                         limit == reader_no_limit ? INFINITE : limit);
+    ULONGLONG waited = GetTickCount64() - start;
+    reader_waited(&run->machine, waited < limit ? (uint32_t)waited : limit);
+    if (which == WAIT_OBJECT_0) {
+        DWORD got = finish_read(&run->read);
+        if (got == 0) {
+            stop_reading(run);
+            return;
+        }
+        take_bytes(run, got);
+    } else if (which != WAIT_OBJECT_0 + 1 && which != WAIT_TIMEOUT) {
+        stop_reading(run);
+        return;
+    }
+    look_for_exit(run);
+}
+
+static void deliver(reader_run* run)
+{
+    if (offer_lines(&run->lines) == handover_full) {
+        reader_refused(&run->machine);
+        return;
+    }
+    run->refusals = 0;
+    reader_delivered(&run->machine);
 }
 
 DWORD WINAPI setup_reader(void* record)
 {
     setup_pipe* pipe = (setup_pipe*)record;
-    line_sink sink = launcher_state.batch ? handle_line_here : gather_line;
-    line_block lines;   // window mode: what one read completed
-    block_begin(&lines);
+    reader_run state = {};
+    reader_run* run = &state;
+    run->pipe = pipe;
+    reader_begin(&run->machine);
+    run->read.pipe = pipe->read_end;
+    run->read.overlapped.hEvent = pipe->read_done;
+    run->sink = launcher_state.batch ? handle_line_here : gather_line;
+    cutter_begin(&run->cutter);
+    block_begin(&run->lines);
 
-    line_cutter cutter;
-    cutter_begin(&cutter);
-    int exited = read_output(pipe, &cutter, sink, &lines);
-    cutter_finish(&cutter, sink, &lines);
-    post_lines(&lines);
+    for (int finished = 0; !finished;) {
+        switch (reader_next(&run->machine)) {
+        case reader_read:
+            read_some(run);
+            break;
+        case reader_deliver:
+            deliver(run);
+            break;
+        case reader_wait_room:
+            Sleep(post_pause_ms(run->refusals++));   // the window takes blocks as it goes
+            reader_room(&run->machine);
+            break;
+        case reader_wait_script:
+            WaitForSingleObject(pipe->process, INFINITE);
+            reader_script_exited(&run->machine, 0);
+            break;
+        case reader_end_leftovers:
+            end_leftovers();
+            reader_leftovers_ended(&run->machine, bytes_waiting(pipe->read_end));
+            break;
+        case reader_stop_reading:
+            stop_reading(run);
+            break;
+        case reader_finish:
+            finished = 1;
+            break;
+        }
+    }
 
-    // The output ended before the script did: it runs on until it exits.
-    if (!exited)
-        WaitForSingleObject(pipe->process, INFINITE);
     DWORD status = 0;
     if (!GetExitCodeProcess(pipe->process, &status))
         status = 1;
-    end_leftovers();
     CloseHandle(pipe->read_end);
     CloseHandle(pipe->read_done);
     CloseHandle(pipe->process);

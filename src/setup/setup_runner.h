@@ -16,8 +16,10 @@ void end_setup_script();
 void forget_setup_script();
 
 // Applies one output line (UTF-8, zero-terminated, no CR or LF): logs it and
-// follows the line protocol. Lines the output pane shows wait for
-// show_setup_output. Main thread only.
+// follows the line protocol. What it shows in the window waits for the end
+// of its block (handle_setup_lines) or flush_setup_output: the newest stage
+// and progress then go to their controls, and the pane is paced as
+// show_setup_output says. Main thread only.
 void handle_setup_line(const char* line);
 
 // Applies a block of lines handed over by the reader, then
@@ -34,5 +36,6 @@ void show_setup_output();
 enum { pane_timer_id = 0x7E01 };
 void on_pane_timer();
 
-// Brings the output pane up to date now: the run has ended.
+// Brings the stage, the progress and the output pane up to date now: the run
+// has ended.
 void flush_setup_output();

@@ -6,7 +6,8 @@ list(APPEND LV_PURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/line_protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pane_batch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/post_retry.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/post_retry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader_machine.cpp)
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/keep_awake.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_handover.cpp

@@ -205,6 +205,7 @@ TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
     handle_setup_line(line.c_str());
     EXPECT_EQ(std::wstring(launcher_state.error_text), std::wstring(2039, L'e') + L"\xfffd");
     handle_setup_line("@progress 150");
+    flush_setup_output();
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
 }
 

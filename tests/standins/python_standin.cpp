@@ -5,6 +5,7 @@
 //   raw <text>              the text's bytes only (C escapes)
 //   spam <count> <length>   count lines of length bytes (LF included), one write each
 //   burst <count> <length>  count numbered lines ("17:xxx...") of length bytes (LF included), in one write
+//   blocks <count> <lines> <text>  count writes, each of lines copies of the text (C escapes) and a LF
 //   sleep <ms>
 //   exit <status>           ends with that status (any 32-bit value)
 //   if-iso <command>        the command, only when --iso was given
@@ -27,6 +28,8 @@
 // environment to calls.txt beside this program.
 // "python.exe --sleeper <file>" is the grandchild: it writes its id and sleeps;
 // "python.exe --helper <file>" the helper, which prints its line first.
+// "python.exe --spin <ms>" keeps one core busy for at most that long (CPU load
+// for tests).
 #include "standins/scenario.h"
 
 static std::wstring root_dir, iso_path, here;
@@ -133,6 +136,15 @@ static void run(const std::string& line)
             all += line + "\n";
         }
         standin::put_bytes(out, all);
+    } else if (cmd == "blocks") {
+        char* rest = nullptr;
+        unsigned long count = strtoul(arg.c_str(), &rest, 0);
+        unsigned long lines = strtoul(rest, &rest, 0);
+        std::string text = standin::unescape(*rest == ' ' ? rest + 1 : rest) + "\n", block;
+        for (unsigned long i = 0; i < lines; ++i)
+            block += text;
+        for (unsigned long i = 0; i < count; ++i)
+            standin::put_bytes(out, block);
     } else if (cmd == "sleep") {
         Sleep(strtoul(arg.c_str(), nullptr, 0));
     } else if (cmd == "exit") {
@@ -176,6 +188,13 @@ int wmain(int argc, wchar_t** argv)
         standin::put_bytes(GetStdHandle(STD_OUTPUT_HANDLE), "a line from the helper\n");
         standin::write_file(argv[2], std::to_string(GetCurrentProcessId()));
         Sleep(600000);
+        return 0;
+    }
+    if (argc == 3 && wcscmp(argv[1], L"--spin") == 0) {
+        ULONGLONG until = GetTickCount64() + wcstoul(argv[2], nullptr, 10);
+        for (volatile unsigned long spins = 0; GetTickCount64() < until;)
+            for (int i = 0; i < 1000000; ++i)
+                spins = spins + 1;
         return 0;
     }
     if (argc == 3 && wcscmp(argv[1], L"--sleeper") == 0) {
