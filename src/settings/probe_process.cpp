@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "settings/probe_request.h"
 #include "settings/vulkan_probe.h"
+#include "window/message_wait.h"
 
 enum {
     exe_path_chars = 1024,   // the folder fits in path_chars; the file name may be the player's own
@@ -36,6 +37,14 @@ static HANDLE create_section(uint64_t* token)
             CloseHandle(section);
     }
     return nullptr;
+}
+
+// The launcher window keeps answering while the check runs (a driver can take
+// the whole limit); with no window the wait is a plain one.
+static DWORD wait_for_check(HANDLE process, DWORD timeout_ms)
+{
+    return launcher_state.batch ? WaitForSingleObject(process, timeout_ms)
+                                : wait_while_answering(process, timeout_ms);
 }
 
 static void log_no_answer(int timed_out, DWORD status)
@@ -86,10 +95,10 @@ int run_probe_process(probe_report* out)
     ResumeThread(child.hThread);
     CloseHandle(child.hThread);
 
-    if (WaitForSingleObject(child.hProcess, probe_time_limit_ms) != WAIT_OBJECT_0) {
+    if (wait_for_check(child.hProcess, probe_time_limit_ms) != WAIT_OBJECT_0) {
         timed_out = 1;
         TerminateProcess(child.hProcess, ERROR_TIMEOUT);
-        WaitForSingleObject(child.hProcess, 5000);
+        wait_for_check(child.hProcess, 5000);
     }
     GetExitCodeProcess(child.hProcess, &status);
     CloseHandle(child.hProcess);

@@ -40,6 +40,20 @@ static HWND make_control(HWND parent, HINSTANCE instance, const wchar_t* cls, co
                            (HMENU)(INT_PTR)id, instance, nullptr);
 }
 
+// Set while the renderer of a successful run is chosen: the Vulkan check can
+// take seconds, and the window answers meanwhile (write_settings handles its
+// messages). They get what they would get once the choice is written: a
+// close closes the window without a question, and the game still follows;
+// nothing starts a new run.
+static int choosing_renderer;
+
+// Whether a disc image may start a run now: not during one, nor while the
+// renderer of a successful one is chosen.
+static int may_start_run()
+{
+    return !launcher_state.setup_running && !choosing_renderer;
+}
+
 // The button states of a run under way, and of no run.
 static void show_running(int running)
 {
@@ -165,6 +179,8 @@ static void start_with_image(const wchar_t* path)
 
 static void on_choose_iso()
 {
+    if (!may_start_run())
+        return;   // the button is off then; this is a command from elsewhere
     wchar_t path[chosen_path_chars] = {};
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
@@ -180,12 +196,13 @@ static void on_choose_iso()
     start_with_image(path);
 }
 
-// One file dropped from Explorer counts as a choice, but not during a run,
-// nor while the open-file dialog or the close question holds the window.
+// One file dropped from Explorer counts as a choice, but not during a run or
+// the renderer choice after it, nor while the open-file dialog or the close
+// question holds the window.
 static void on_drop_files(HWND window, HDROP drop)
 {
     wchar_t path[chosen_path_chars];
-    int take = !launcher_state.setup_running && IsWindowEnabled(window)
+    int take = may_start_run() && IsWindowEnabled(window)
                && dropped_file(drop, path, chosen_path_chars);
     DragFinish(drop);
     if (take)
@@ -212,7 +229,21 @@ static void on_command(HWND window, int id)
     }
 }
 
-static void on_setup_ended(DWORD status)
+// write_settings, with Choose off while it runs. Returns 0 when the window
+// was closed meanwhile.
+static int write_settings_answering(HWND window)
+{
+    choosing_renderer = 1;
+    EnableWindow(launcher_state.choose_button, FALSE);
+    write_settings();
+    choosing_renderer = 0;
+    if (!IsWindow(window))
+        return 0;
+    EnableWindow(launcher_state.choose_button, TRUE);
+    return 1;
+}
+
+static void on_setup_ended(HWND window, DWORD status)
 {
     launcher_state.setup_running = 0;
     forget_setup_script();
@@ -221,7 +252,10 @@ static void on_setup_ended(DWORD status)
                launcher_state.setup_need_iso ? 1 : 0);
     follow_run_end(status);
     if (status == 0 && launcher_state.setup_done) {
-        write_settings();
+        // Closed during the check: the run goes on as after a close once
+        // Ready, with the choice written and setup_done set.
+        if (!write_settings_answering(window))
+            return;
         SetWindowTextW(launcher_state.status_label,
                        launcher_state.no_start ? L"Ready." : L"Ready. Starting the game...");
         if (!launcher_state.no_start)
@@ -265,7 +299,7 @@ static void on_setup_output(HWND window)
             return;
         if (item.kind == queue_item_end) {
             flush_setup_output();
-            on_setup_ended(item.status);   // may destroy the window: then nothing waits any more
+            on_setup_ended(window, item.status);   // may destroy the window: then nothing waits any more
             continue;
         }
         handle_setup_lines(item.lines);

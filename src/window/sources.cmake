@@ -4,5 +4,6 @@ list(APPEND LV_PURE_SOURCES
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dropped_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/taskbar_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_controls.cpp)

@@ -17,6 +17,14 @@ bool wait_until(const std::function<bool()>& cond, DWORD timeout_ms)
     }
 }
 
+double now_ms()
+{
+    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return 1000.0 * (double)t.QuadPart / (double)frequency.QuadPart;
+}
+
 struct window_search {
     DWORD pid;
     const wchar_t* cls;

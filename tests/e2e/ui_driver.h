@@ -12,6 +12,9 @@ namespace e2e {
 // Polls cond every 20 ms until it holds or timeout_ms has passed.
 bool wait_until(const std::function<bool()>& cond, DWORD timeout_ms = 30000);
 
+// Milliseconds on the performance counter, for measuring answer times.
+double now_ms();
+
 class ui_driver {
 public:
     // Waits for the "LVDizidoLauncher" window that belongs to pid.

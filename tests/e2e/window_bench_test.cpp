@@ -13,14 +13,6 @@ using namespace e2e;
 
 namespace {
 
-double now_ms()
-{
-    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * (double)t.QuadPart / (double)frequency.QuadPart;
-}
-
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())

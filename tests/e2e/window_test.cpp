@@ -473,3 +473,93 @@ TEST(WindowKeyboard, EscapeAsksDuringARunAndClosesOtherwise)
     EXPECT_TRUE(ui.wait_gone());
     EXPECT_EQ(l.wait(), 1u);
 }
+
+namespace {
+
+const std::string check_gave_up = "Vulkan check: no answer in 10 s";
+
+// A release whose setup succeeds at once and whose Vulkan driver hangs in
+// vkCreateInstance, so that the check takes its whole time limit.
+void hanging_check(const release& r)
+{
+    r.vulkan_loader("hang\ndevice 2 403000 1 Unseen\n");
+    r.setup_script("install-game\nprint @done\nexit 0\n");
+}
+
+bool check_hangs(const release& r)
+{
+    for (const std::string& line : r.vulkan_record())
+        if (line.rfind("hang pid=", 0) == 0)
+            return true;
+    return false;
+}
+
+// The end of a run whose check gave up: "software" written, the game played.
+void expect_software_and_game(const release& r)
+{
+    std::vector<std::string> log = r.log();
+    EXPECT_TRUE(contains(log, check_gave_up));
+    EXPECT_TRUE(contains(log, "lv.ini written: renderer software (the Vulkan check failed)"));
+    EXPECT_NE(r.read(L"lv.ini").find("\r\nrenderer = software "), std::string::npos) << r.read(L"lv.ini");
+    EXPECT_FALSE(r.game_record().empty());
+}
+
+}  // namespace
+
+// A driver that hangs holds the check for its whole 10 s: the window answers
+// throughout, then the run ends with "software" and the game.
+TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
+{
+    release r;
+    hanging_check(r);
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
+
+    // WM_NULL every 50 ms until the check gives up; the slowest answer counts.
+    double slowest_ms = 0;
+    int sent = 0;
+    while (!log_has(r, check_gave_up)) {
+        DWORD_PTR result = 0;
+        double before = now_ms();
+        BOOL answered = SendMessageTimeoutW(ui.window, WM_NULL, 0, 0, SMTO_NORMAL, 6000, &result);
+        double took = now_ms() - before;
+        if (!answered && !ui.alive())
+            break;
+        slowest_ms = std::max(slowest_ms, took);
+        ++sent;
+        Sleep(50);
+    }
+    RecordProperty("slowest_answer_ms", std::to_string(slowest_ms));
+    EXPECT_LT(slowest_ms, 100.0);
+    EXPECT_GE(sent, 20) << "the check was not measured throughout";
+    EXPECT_EQ(l.wait(), 0u);
+    expect_software_and_game(r);
+}
+
+// Close and Esc while the check runs get what they get once Ready: the window
+// closes at once, without a question; the choice is still written when the
+// check gives up, and the game follows.
+TEST(WindowVulkanCheck, CloseOrEscapeDuringTheCheckClosesAndTheGameFollows)
+{
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Close");
+        release r(escape ? L"-escape" : L"-close");
+        hanging_check(r);
+        launch l = r.start(L"");
+        ui_driver ui(l.id);
+        ASSERT_TRUE(ui.found());
+        ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
+        if (escape)
+            ui.press_escape();
+        else
+            ui.click(ui.close);
+        EXPECT_TRUE(ui.wait_gone(5000));
+        EXPECT_FALSE(log_has(r, check_gave_up)) << "closed only once the check was over";
+        EXPECT_FALSE(box_shown(l.id, caption, 0));
+        EXPECT_EQ(l.wait(), 0u);
+        EXPECT_FALSE(log_has(r, "build cancelled by the player"));
+        expect_software_and_game(r);
+    }
+}

@@ -31,6 +31,8 @@ void handle_setup_lines(const setup_lines*)
 void write_settings()
 {
     ++stubs.settings_written;
+    if (stubs.on_settings)
+        stubs.on_settings();
 }
 
 void end_setup_script()

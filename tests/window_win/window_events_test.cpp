@@ -383,6 +383,58 @@ TEST_F(WindowEvents, WindowClosedDuringARunClearsTheSleepRequest)
     EXPECT_EQ(take_calls(), (std::vector<std::string>{clear_awake, "close"}));
 }
 
+// While the renderer of a successful run is chosen the window answers, but
+// starts nothing: Choose is off, and a dropped image or a stray wake-up does
+// nothing. Then the Ready state as usual, which takes a drop again.
+TEST_F(WindowEvents, RendererChoiceStartsNoRun)
+{
+    launcher_state.no_start = 1;
+    drop({image});
+    stubs.on_settings = [&] {
+        EXPECT_FALSE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
+        EXPECT_EQ(ui_driver::text(control(ID_CLOSE)), L"Close");
+        drop({image});
+        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+    };
+    run_ends(0, 1, 0);
+    EXPECT_EQ(stubs.settings_written, 1);
+    EXPECT_EQ(stubs.started.size(), 1u);
+    EXPECT_EQ(ui_driver::text(launcher_state.status_label), L"Ready.");
+    EXPECT_TRUE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
+
+    stubs.on_settings = nullptr;
+    drop({image});
+    EXPECT_EQ(stubs.started.size(), 2u);
+}
+
+// A close while the renderer is chosen closes the window at once, without a
+// question, as it would once Ready; the choice is still made and setup_done
+// stays set, so the run goes on.
+TEST_F(WindowEvents, CloseWhileTheRendererIsChosen)
+{
+    for (int no_start : {0, 1}) {
+        SCOPED_TRACE(no_start ? "--no-start" : "the game follows");
+        TearDown();
+        SetUp();
+        launcher_state.no_start = no_start;
+        drop({image});
+        bool closed_inside = false;
+        stubs.on_settings = [&] {
+            SendMessageW(window, WM_COMMAND, ID_CLOSE, 0);
+            closed_inside = !IsWindow(window);
+        };
+        run_ends(0, 1, 0);
+        EXPECT_TRUE(closed_inside);
+        EXPECT_EQ(stubs.settings_written, 1);
+        EXPECT_EQ(launcher_state.setup_done, 1);
+        EXPECT_EQ(stubs.scripts_ended, 0);
+        for (const std::string& line : log_lines())
+            EXPECT_EQ(line.find("cancelled"), std::string::npos) << line;
+        MSG msg;
+        EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    }
+}
+
 // The first run, started by run_setup_window itself, with its message loop.
 TEST_F(WindowEvents, FirstRunOfTheWindow)
 {
