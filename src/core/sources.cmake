@@ -11,4 +11,5 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/private_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)

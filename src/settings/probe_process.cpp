@@ -4,6 +4,7 @@
 // job, so it cannot outlive the launcher.
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/private_object.h"
 #include "settings/probe_request.h"
 #include "settings/vulkan_probe.h"
 #include "window/message_wait.h"
@@ -14,19 +15,12 @@ enum {
     section_name_attempts = 4,
 };
 
-static uint64_t new_token(int attempt)
-{
-    LARGE_INTEGER now = {};
-    QueryPerformanceCounter(&now);
-    return ((uint64_t)GetCurrentProcessId() << 32) ^ (uint64_t)now.QuadPart ^ ((uint64_t)attempt << 56)
-           ^ ((uint64_t)GetTickCount64() << 20);
-}
-
 // A fresh section that no other process made first. Zero-filled.
 static HANDLE create_section(uint64_t* token)
 {
     for (int attempt = 0; attempt < section_name_attempts; ++attempt) {
-        *token = new_token(attempt);
+        if (!random_token(token))
+            return nullptr;
         wchar_t name[probe_section_name_chars];
         probe_section_name(name, probe_section_name_chars, *token);
         HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,

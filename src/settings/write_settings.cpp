@@ -4,6 +4,7 @@
 #include "core/release_paths.h"
 #include "core/text.h"
 #include "settings/probe_report.h"
+#include "settings/settings_move.h"
 #include "settings/settings_text.h"
 #include "settings/vulkan_probe.h"
 
@@ -42,13 +43,14 @@ static int write_file_whole(const wchar_t* path, const char* bytes, size_t n)
 // The file goes to lv.ini.tmp first and is then moved into place, never over
 // an existing lv.ini: a launcher that fails or is killed while writing leaves
 // no cut lv.ini, which would be kept as the player's own from then on. A
+// move that a scanner blocks for a moment is tried again for a while. A
 // failed write or move removes the temporary file; one left by a killed
 // launcher goes at the next start (remove_stale_settings_temp).
 static int write_whole(const wchar_t* temp, const wchar_t* path, const char* text, size_t length)
 {
     if (length == 0)
         return 0;
-    if (!write_file_whole(temp, text, length) || !MoveFileExW(temp, path, MOVEFILE_WRITE_THROUGH)) {
+    if (!write_file_whole(temp, text, length) || !move_settings_into_place(temp, path)) {
         DeleteFileW(temp);
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "core/child_process.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/private_object.h"
 #include "core/release_paths.h"
 #include "setup/command_line.h"
 #include "setup/setup_reader.h"
@@ -27,7 +28,7 @@ static HANDLE start_reader_thread(setup_pipe* pipe)
     return CreateThread(nullptr, 0, setup_reader, pipe, 0, nullptr);
 }
 
-setup_start_seams setup_seams = {AssignProcessToJobObject, allocate_pipe, start_reader_thread};
+setup_start_seams setup_seams = {random_token, AssignProcessToJobObject, allocate_pipe, start_reader_thread};
 
 static const wchar_t too_long_text[] =
     L"The game's folder or the disc image's path is too long. Please move them to a shorter path (e.g. C:\\Games).";
@@ -63,19 +64,25 @@ static void set_setup_environment(const wchar_t* toolchain)
 // The script's output pipe. Our end is read with overlapped reads, so that
 // the reader can watch the script's process at the same time; the script's
 // end is inheritable. An anonymous pipe cannot be read that way, so this is
-// a named one of our own: the first instance of a fresh name, for one local
-// client, which is us. Returns 0 with GetLastError() set on failure.
+// a named one of our own: the first instance of a name made from a random
+// token, for one local client, which is us, and open to our user alone. A
+// name that another process took first, by chance or on purpose, is passed
+// over for a fresh one. Returns 0 with GetLastError() set on failure.
 static int create_output_pipe(HANDLE* read_end, HANDLE* write_end)
 {
-    static unsigned serial;   // main thread only
+    user_only_security own;
+    if (!make_user_only_security(&own))
+        return 0;
     DWORD error = ERROR_PIPE_BUSY;
     for (int attempt = 0; attempt < pipe_name_tries; ++attempt) {
+        uint64_t token = 0;
+        if (!setup_seams.new_pipe_token(&token))
+            return 0;
         wchar_t name[pipe_name_chars];
-        format_text(name, pipe_name_chars, L"\\\\.\\pipe\\Lornvale Dizido setup %lu.%u", GetCurrentProcessId(),
-                    ++serial);
+        format_text(name, pipe_name_chars, L"\\\\.\\pipe\\Lornvale Dizido setup %016llx", (unsigned long long)token);
         HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                         1, 0, setup_pipe_bytes, 0, nullptr);
+                                         1, 0, setup_pipe_bytes, 0, &own.attributes);
         if (server == INVALID_HANDLE_VALUE) {
             error = GetLastError();
             if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)

@@ -168,7 +168,7 @@ static std::wstring environment_with(const std::vector<std::wstring>& extra)
 }
 
 launch release::start(const std::wstring& args, const std::vector<std::wstring>& env,
-                       const std::wstring& cwd) const
+                       const std::wstring& cwd, DWORD flags) const
 {
     std::wstring block = environment_with(env);
     launch l;
@@ -177,11 +177,11 @@ launch release::start(const std::wstring& args, const std::vector<std::wstring>&
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+    BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT | flags,
                              &block[0], cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
     EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
     if (ok) {
-        CloseHandle(pi.hThread);
+        l.thread = pi.hThread;
         l.process = pi.hProcess;
         l.id = pi.dwProcessId;
     }
@@ -203,8 +203,16 @@ DWORD launch::wait(DWORD timeout_ms)
     return status;
 }
 
+void launch::resume() const
+{
+    if (thread)
+        ResumeThread(thread);
+}
+
 launch::~launch()
 {
+    if (thread)
+        CloseHandle(thread);
     if (process) {
         if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
             TerminateProcess(process, 0xDEAD);

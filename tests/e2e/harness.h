@@ -16,7 +16,10 @@ std::wstring build_folder();
 
 struct launch {
     HANDLE process = nullptr;
+    HANDLE thread = nullptr;
     DWORD id = 0;
+    // Lets a launcher started with CREATE_SUSPENDED run.
+    void resume() const;
     // Waits for the launcher to end and returns its exit status; ends it and
     // fails the test when it takes longer than timeout_ms.
     DWORD wait(DWORD timeout_ms = 60000);
@@ -48,9 +51,9 @@ public:
 
     // Starts the launcher with "NAME=value" entries added to (or replacing
     // those of) this test program's own environment, in the folder cwd (the
-    // build folder when empty).
+    // build folder when empty), with CreateProcessW's creation flags added.
     launch start(const std::wstring& args, const std::vector<std::wstring>& env = {},
-                 const std::wstring& cwd = L"") const;
+                 const std::wstring& cwd = L"", DWORD flags = 0) const;
     DWORD run(const std::wstring& args, DWORD timeout_ms = 60000, const std::wstring& cwd = L"") const;
 
     // logs\launcher.log, one entry a line: timestamped lines lose their

@@ -370,3 +370,111 @@ TEST(NoDisplaySettingsWineLoader, NoDriverWithoutADisplay)
     EXPECT_EQ(settings_lines(r), std::vector<std::string>{"lv.ini written: renderer software (no Vulkan driver)"});
     EXPECT_EQ(r.read(L"lv.ini"), software_ini("no Vulkan driver"));
 }
+
+namespace {
+// Runs the launcher under this test as its debugger, stopped where it first
+// calls MoveFileExW, which it does only to move lv.ini.tmp into place. There,
+// the launcher has written and closed lv.ini.tmp: the test opens it without
+// delete sharing, as a virus scanner opens a file just written, lets the
+// launcher go on and closes the file held_ms later. Returns the launcher's
+// exit status; *held tells whether the file was held.
+DWORD run_with_a_scanner(const release& r, const std::wstring& args, DWORD held_ms, bool* held)
+{
+    *held = false;
+    BYTE* move = (BYTE*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "MoveFileExW");
+    launch l = r.start(args, {}, L"", DEBUG_ONLY_THIS_PROCESS);
+    if (!l.process)
+        return 0xDEADBEEF;
+    DebugSetProcessKillOnExit(TRUE);
+    BYTE original = 0, trap = 0xCC;
+    bool armed = false;
+    HANDLE scanned = INVALID_HANDLE_VALUE;
+    ULONGLONG let_go_at = 0;
+    DWORD status = 0xDEADBEEF;
+    for (;;) {
+        DEBUG_EVENT e = {};
+        ULONGLONG now = GetTickCount64();
+        bool holding = scanned != INVALID_HANDLE_VALUE;
+        if (!WaitForDebugEvent(&e, holding ? (DWORD)(let_go_at > now ? let_go_at - now : 0) : 60000)) {
+            if (holding) {
+                CloseHandle(scanned);
+                scanned = INVALID_HANDLE_VALUE;
+                continue;
+            }
+            ADD_FAILURE() << "no debug event for 60 s";
+            TerminateProcess(l.process, 0xDEAD);
+            break;
+        }
+        DWORD answer = DBG_CONTINUE;
+        if (e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && e.u.CreateProcessInfo.hFile)
+            CloseHandle(e.u.CreateProcessInfo.hFile);
+        if (e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && e.u.LoadDll.hFile)
+            CloseHandle(e.u.LoadDll.hFile);
+        if (!armed && e.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT
+            && ReadProcessMemory(l.process, move, &original, 1, nullptr)
+            && WriteProcessMemory(l.process, move, &trap, 1, nullptr)) {
+            FlushInstructionCache(l.process, move, 1);
+            armed = true;
+        }
+        if (e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+            const EXCEPTION_RECORD& x = e.u.Exception.ExceptionRecord;
+            if (x.ExceptionCode == EXCEPTION_BREAKPOINT && x.ExceptionAddress == move) {
+                HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, e.dwThreadId);
+                CONTEXT c = {};
+                c.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+                GetThreadContext(thread, &c);
+                wchar_t from[1024] = {};
+                ReadProcessMemory(l.process, (void*)c.Rcx, from, sizeof from - sizeof(wchar_t), nullptr);
+                EXPECT_EQ(std::wstring(from), r.path(L"lv.ini.tmp"));
+                scanned = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+                *held = scanned != INVALID_HANDLE_VALUE;
+                let_go_at = GetTickCount64() + held_ms;
+                WriteProcessMemory(l.process, move, &original, 1, nullptr);
+                FlushInstructionCache(l.process, move, 1);
+                c.Rip = (DWORD64)move;
+                SetThreadContext(thread, &c);
+                CloseHandle(thread);
+            } else if (x.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                answer = DBG_EXCEPTION_NOT_HANDLED;
+            }
+        }
+        if (e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT)
+            status = e.u.ExitProcess.dwExitCode;
+        ContinueDebugEvent(e.dwProcessId, e.dwThreadId, answer);
+        if (e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT)
+            break;
+    }
+    if (scanned != INVALID_HANDLE_VALUE)
+        CloseHandle(scanned);
+    return status;
+}
+}  // namespace
+
+// A scanner that holds lv.ini.tmp for a moment between its writing and its
+// move does not cost the player the renderer choice: the move is tried
+// again, lv.ini is written whole and the log reads as on any run. One that
+// holds it for longer than the launcher waits fails the write as before.
+TEST(Settings, WrittenWhenAScannerHoldsTheFileForAMoment)
+{
+    const struct {
+        DWORD held_ms;
+        bool written;
+    } cases[] = {{300, true}, {3000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held_ms);
+        release r(L"-" + std::to_wstring(c.held_ms));
+        r.vulkan_loader("device 2 403000 1 Discrete\n");
+        r.setup_script("print @done\ninstall-game\nexit 0\n");
+        bool held = false;
+        EXPECT_EQ(run_with_a_scanner(r, L"--batch --setup --no-start", c.held_ms, &held), 0u);
+        EXPECT_TRUE(held);
+        EXPECT_EQ(settings_lines(r), (std::vector<std::string>{"Vulkan device 0: Discrete, type 2, API 1.3, compute 1",
+                                                               c.written ? "lv.ini written: renderer gpu (Discrete)"
+                                                                         : "cannot write " + utf8(r.path(L"lv.ini"))}));
+        EXPECT_EQ(r.read(L"lv.ini"), c.written ? gpu_ini("Discrete") : "");
+        if (c.written) {
+            EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "setup/setup_messages.h"
 #include "setup/setup_runner.h"
 #include "setup/setup_start_seams.h"
+#include <aclapi.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -255,14 +256,15 @@ HANDLE no_thread(setup_pipe*)
 
 TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
 {
+    setup_start_seams no_record = saved_seams, no_reader = saved_seams;
+    no_record.allocate_pipe = no_memory;
+    no_reader.start_reader_thread = no_thread;
     struct {
         setup_start_seams seams;
         const wchar_t* error;
     } cases[] = {
-        {{saved_seams.assign_to_job, no_memory, saved_seams.start_reader_thread},
-         L"The setup was stopped: the launcher ran out of memory."},
-        {{saved_seams.assign_to_job, saved_seams.allocate_pipe, no_thread},
-         L"The setup was stopped: its output could not be read (Windows error 8)."},
+        {no_record, L"The setup was stopped: the launcher ran out of memory."},
+        {no_reader, L"The setup was stopped: its output could not be read (Windows error 8)."},
     };
     release r;
     use_release(r);
@@ -352,4 +354,130 @@ TEST_F(SetupWindow, BatchStartsReturn1000PlusTheStatusAndSetTheSamePath)
     std::vector<std::vector<std::string>> calls = r.python_calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(record_env(calls[0], "PATH"), record_env(calls[2], "PATH"));   // replaced, never appended to
+}
+
+namespace {
+// The tokens that name the output pipe, in turn; the last one repeats.
+std::vector<uint64_t> tokens;
+size_t tokens_taken;
+int scripted_token(uint64_t* token)
+{
+    *token = tokens[tokens_taken < tokens.size() ? tokens_taken : tokens.size() - 1];
+    ++tokens_taken;
+    return 1;
+}
+
+int no_token(uint64_t*)
+{
+    SetLastError(ERROR_GEN_FAILURE);
+    return 0;
+}
+
+// A pipe made first under the name that the token gives the setup's output.
+HANDLE squat(uint64_t token)
+{
+    wchar_t name[96];
+    swprintf(name, 96, L"\\\\.\\pipe\\Lornvale Dizido setup %016llx", (unsigned long long)token);
+    return CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE, PIPE_TYPE_BYTE, 1, 0, 0, 0,
+                            nullptr);
+}
+}  // namespace
+
+// A name already taken is passed over for the next token; the start fails
+// only when every try collides or the token source fails, before the script
+// was started.
+TEST_F(SetupWindow, ATakenPipeNameIsPassedOver)
+{
+    release r;
+    use_release(r);
+    r.setup_script("print @done\nexit 0");
+    launcher_state.batch = 1;
+    HANDLE squatter = squat(0x5eed);
+    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+    struct {
+        const char* name;
+        std::vector<uint64_t> tokens;
+        int (*source)(uint64_t*);
+        int result;
+        size_t taken;
+        const wchar_t* error;
+    } cases[] = {
+        {"first name taken", {0x5eed, 0x5eee}, scripted_token, 1000, 2, L""},
+        {"every name taken", {0x5eed}, scripted_token, 0, 16, L"CreatePipe failed (231)"},
+        {"no token", {}, no_token, 0, 0, L"CreatePipe failed (31)"},
+    };
+    size_t runs = 0;
+    for (const auto& c : cases) {
+        tokens = c.tokens;
+        tokens_taken = 0;
+        setup_seams.new_pipe_token = c.source;
+        EXPECT_EQ(start_setup(L""), c.result) << c.name;
+        EXPECT_EQ(tokens_taken, c.taken) << c.name;
+        EXPECT_STREQ(launcher_state.error_text, c.error) << c.name;
+        runs += c.result != 0;
+        EXPECT_EQ(r.python_calls().size(), runs) << c.name;
+    }
+    CloseHandle(squatter);
+}
+
+namespace {
+struct pipe_security {
+    bool read = false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD aces = 0;
+    BYTE ace_type = 0;
+    ACCESS_MASK mask = 0;
+    bool ace_is_user = false;
+};
+pipe_security seen_security;
+
+// Reads the DACL of the pipe's read end before the reader gets it.
+HANDLE start_reader_after_reading_security(setup_pipe* pipe)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(pipe->read_end, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                        &descriptor) == ERROR_SUCCESS) {
+        seen_security.read = true;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &seen_security.control, &revision);
+        seen_security.aces = dacl ? dacl->AceCount : 0;
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (seen_security.aces > 0 && GetAce(dacl, 0, (void**)&ace)) {
+            seen_security.ace_type = ace->Header.AceType;
+            seen_security.mask = ace->Mask;
+            HANDLE token = nullptr;
+            alignas(8) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+            DWORD size = 0;
+            if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)
+                && GetTokenInformation(token, TokenUser, user, sizeof user, &size))
+                seen_security.ace_is_user = EqualSid(((TOKEN_USER*)user)->User.Sid, &ace->SidStart);
+            if (token)
+                CloseHandle(token);
+        }
+        LocalFree(descriptor);
+    }
+    return CreateThread(nullptr, 0, setup_reader, pipe, 0, nullptr);
+}
+}  // namespace
+
+// The output pipe grants our user everything and nobody else anything.
+TEST_F(SetupWindow, TheOutputPipeIsOpenToTheUserAlone)
+{
+    release r;
+    use_release(r);
+    r.setup_script("print hello\nprint @done\nexit 0");
+    seen_security = pipe_security();
+    setup_seams.start_reader_thread = start_reader_after_reading_security;
+    ASSERT_EQ(start_setup(L""), 1);
+    pump_until_ended();
+    EXPECT_EQ(got.lines, (std::vector<std::string>{"hello", "@done"}));
+    ASSERT_TRUE(seen_security.read);
+    EXPECT_TRUE(seen_security.control & SE_DACL_PRESENT);
+    EXPECT_TRUE(seen_security.control & SE_DACL_PROTECTED);
+    EXPECT_EQ(seen_security.aces, 1u);
+    EXPECT_EQ(seen_security.ace_type, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_TRUE(seen_security.ace_is_user);
+    EXPECT_TRUE(seen_security.mask == GENERIC_ALL || (seen_security.mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS)
+        << std::hex << seen_security.mask;
 }
