@@ -12,7 +12,7 @@
 #include "core/version_rules.h"
 #include "game/game_run.h"
 #include "settings/probe_request.h"
-#include "settings/settings.h"
+#include "settings/write_settings.h"
 #include "settings/vulkan_probe.h"
 #include "setup/keep_awake.h"
 #include "setup/setup_runner.h"

@@ -1,4 +1,5 @@
 #include "game/game_run.h"
+#include "game/recordings.h"
 #include "core/child_process.h"
 #include "core/exit_status.h"
 #include "core/launcher_state.h"

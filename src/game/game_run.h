@@ -6,9 +6,6 @@
 // could not be started, 2 when it stopped unexpectedly (both already reported).
 int run_game();
 
-// Deletes the recording folders beyond the 20 newest that hold a pad.txt.
-void prune_recordings();
-
 // Reads the last bytes of the play log and finds the stop reason and the
 // crash text in them. Both stay empty when the log cannot be read or when
 // play_log is empty (a path that did not fit).

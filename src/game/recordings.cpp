@@ -2,7 +2,7 @@
 #include "core/log.h"
 #include "core/release_paths.h"
 #include "core/text.h"
-#include "game/game_run.h"
+#include "game/recordings.h"
 #include "game/recording_choice.h"
 #include <shellapi.h>
 #include <string.h>

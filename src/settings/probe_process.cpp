@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/private_object.h"
 #include "settings/probe_request.h"
-#include "settings/vulkan_probe.h"
+#include "settings/probe_process.h"
 #include "window/message_wait.h"
 
 enum {
@@ -49,6 +49,16 @@ static void log_no_answer(int timed_out, DWORD status)
         log_printf(L"Vulkan check crashed: exception 0x%08lx", (unsigned long)status);
     else
         log_printf(L"Vulkan check gave no usable answer (exit status %lu)", (unsigned long)status);
+}
+
+static void log_devices(const probe_report* report)
+{
+    for (uint32_t i = 0; i < report->device_count; ++i) {
+        const probed_device& d = report->devices[i];
+        log_printf(L"Vulkan device %u: %ls, type %d, API %u.%u, compute %d", (unsigned)i, d.name, (int)d.type,
+                   (unsigned)((d.api_version >> 22) & 0x7F), (unsigned)((d.api_version >> 12) & 0x3FF),
+                   (int)d.has_compute);
+    }
 }
 
 int run_probe_process(probe_report* out)
@@ -100,7 +110,9 @@ int run_probe_process(probe_report* out)
     // A complete answer counts even from a child that then hung: it was
     // ended above, and the section outlives it.
     answered = read_probe_report(shared, out);
-    if (!answered)
+    if (answered)
+        log_devices(out);
+    else
         log_no_answer(timed_out, status);
     UnmapViewOfFile((const void*)shared);
     CloseHandle(section);

@@ -6,10 +6,10 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
-#include "settings/renderer_choice.h"
-#include "settings/settings_text.h"
 
 enum {
+    max_probed_devices = 16,          // devices looked at; later ones are ignored
+    max_queue_families = 32,          // queue-family records read per device
     probed_name_chars = 256,          // a device name as UTF-16, with its terminator
     probe_report_magic = 0x4C56504Bu, // "LVPK": the section holds a report of this layout
     probe_report_complete = 0x444F4E45u,   // "DONE": written last by the child
@@ -46,12 +46,3 @@ struct probe_report {
 // terminated within its array and every compute flag 0 or 1. On 0, out holds
 // nothing that may be used.
 int read_probe_report(const volatile probe_report* shared, probe_report* out);
-
-// The choice written into lv.ini from a checked report: returns 1 for "gpu"
-// with the chosen device's name as the reason, else 0 with the reason text
-// for the outcome. reason holds reason_chars.
-int probe_choice(const probe_report* report, wchar_t* reason);
-
-// The text "the Vulkan check failed": the reason in lv.ini when the check
-// crashed, hung or gave no usable answer.
-extern const wchar_t probe_failed_reason[];

@@ -1,12 +1,13 @@
-// Which Vulkan device, if any, the game should render on. Plain integers in,
-// so that the rule builds and is tested without the Vulkan headers.
+// The renderer the game gets in lv.ini, and why: which Vulkan device, if any,
+// it should render on. Plain integers in, so that the rule builds and is
+// tested without the Vulkan headers.
 #pragma once
+#include "settings/probe_report.h"
+#include "settings/settings_text.h"
 #include <stddef.h>
 #include <stdint.h>
 
 enum {
-    max_probed_devices = 16,        // devices looked at; later ones are ignored
-    max_queue_families = 32,        // queue-family records read per device
     min_device_api_version = 0x401000,   // Vulkan 1.1, compared as a whole
 };
 
@@ -25,3 +26,12 @@ int device_rank(int type);
 // qualifies with Vulkan 1.1 or later, a compute queue and a non-zero rank;
 // the highest rank wins, and of equal ranks the first listed.
 int choose_device(const device_facts* devices, size_t count);
+
+// The choice from the Vulkan check's answer, checked (read_probe_report), or
+// null when the check crashed, hung or gave no usable answer: returns 1 for
+// "gpu" with the chosen device's name as the reason, else 0 for "software"
+// with the reason why (reason holds reason_chars).
+int choose_renderer(const probe_report* report, wchar_t* reason);
+
+// The reason when the check gave no usable answer.
+extern const wchar_t probe_failed_reason[];

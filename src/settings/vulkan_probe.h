@@ -1,7 +1,7 @@
 // The Vulkan check: looks for a Vulkan GPU to render on, through the loader
 // in bin or the system's own. It runs in a second copy of the launcher
-// (started by run_probe_process), so that a driver that crashes or hangs
-// cannot take the launcher with it.
+// (started by run_probe_process, settings/probe_process.h), so that a driver
+// that crashes or hangs cannot take the launcher with it.
 #pragma once
 #include "settings/probe_report.h"
 #include <stdint.h>
@@ -10,12 +10,3 @@
 // it with a probe_report and ends. Returns only when the section cannot be
 // used (the status then tells the launcher nothing more than "no answer").
 int run_vulkan_check(uint64_t token);
-
-// Runs the check in a second copy of the launcher and waits at most
-// probe_time_limit_ms for it; in window mode the window's messages are
-// handled meanwhile, so its handlers may run inside this call. Returns 1 with
-// a checked report in out; else 0 once it has logged what went wrong (the
-// child's exception code, or no answer in time); the child has then ended.
-int run_probe_process(probe_report* out);
-
-enum { probe_time_limit_ms = 10000 };

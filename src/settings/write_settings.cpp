@@ -1,31 +1,12 @@
-#include "settings/settings.h"
+#include "settings/write_settings.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
 #include "core/text.h"
-#include "settings/probe_report.h"
+#include "settings/probe_process.h"
+#include "settings/renderer_choice.h"
 #include "settings/settings_move.h"
 #include "settings/settings_text.h"
-#include "settings/vulkan_probe.h"
-
-// The check's answer as the launcher logs and writes it: one line per
-// device listed, then the choice. A check that crashed, hung or answered
-// nonsense means software (run_probe_process logged why).
-static int choose_renderer(wchar_t* reason)
-{
-    static probe_report report;
-    if (!run_probe_process(&report)) {
-        copy_text(reason, reason_chars, probe_failed_reason);
-        return 0;
-    }
-    for (uint32_t i = 0; i < report.device_count; ++i) {
-        const probed_device& d = report.devices[i];
-        log_printf(L"Vulkan device %u: %ls, type %d, API %u.%u, compute %d", (unsigned)i, d.name, (int)d.type,
-                   (unsigned)((d.api_version >> 22) & 0x7F), (unsigned)((d.api_version >> 12) & 0x3FF),
-                   (int)d.has_compute);
-    }
-    return probe_choice(&report, reason);
-}
 
 // Every byte reaches the disk, or 0. Written with WriteFile, not the C
 // runtime: msvcrt's fclose (Wine's at least) reports success after its
@@ -78,8 +59,10 @@ void write_settings()
         return;
     }
 
+    static probe_report report;
+    int answered = run_probe_process(&report);   // logs the devices, or why there is no answer
     wchar_t reason_text[reason_chars];
-    int gpu = choose_renderer(reason_text);
+    int gpu = choose_renderer(answered ? &report : nullptr, reason_text);
 
     char reason[reason_utf8_bytes];
     if (WideCharToMultiByte(CP_UTF8, 0, reason_text, -1, reason, sizeof reason, nullptr, nullptr) <= 0)

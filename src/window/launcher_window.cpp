@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/release_paths.h"
 #include "core/single_instance.h"
-#include "settings/settings.h"
+#include "settings/write_settings.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"

@@ -1,5 +1,6 @@
 #include "settings/probe_report.h"
 #include "settings/probe_request.h"
+#include "settings/renderer_choice.h"
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
@@ -34,7 +35,7 @@ std::wstring choice(const probe_report& r, int* gpu)
     if (!read_probe_report(&r, &copy))
         return L"<rejected>";
     wchar_t reason[reason_chars];
-    *gpu = probe_choice(&copy, reason);
+    *gpu = choose_renderer(&copy, reason);
     return reason;
 }
 }  // namespace
@@ -131,4 +132,11 @@ TEST(ProbeRequest, SwitchRoundTripAndOrdinaryStarts)
     EXPECT_FALSE(format_probe_command_line(line, 400, L"C:\\x\"y\\Lornvale.exe", 1));
     EXPECT_FALSE(format_probe_command_line(line, 20, L"C:\\Games\\Lornvale\\Lornvale.exe", 1));
     EXPECT_EQ(line[0], L'\0');
+}
+
+TEST(ProbeReport, NoUsableAnswerMeansSoftware)
+{
+    wchar_t reason[reason_chars];
+    EXPECT_EQ(choose_renderer(nullptr, reason), 0);
+    EXPECT_EQ(std::wstring(reason), L"the Vulkan check failed");
 }

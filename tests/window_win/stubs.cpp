@@ -1,6 +1,6 @@
 #include "window_win/stubs.h"
 #include "core/launcher_state.h"
-#include "settings/settings.h"
+#include "settings/write_settings.h"
 #include "setup/setup_runner.h"
 #include <commctrl.h>
 
