@@ -85,6 +85,34 @@ static int send_image(HWND window)
            && answer == TRUE;
 }
 
+// Whether the lock file beside the program of process_id is held and names
+// holder_id: for the holder itself, proof that the record is not a dead
+// launcher's; for a second start, that its program lies in the holder's
+// folder (every path to that folder meets the same file).
+static int holder_beside(DWORD process_id, DWORD holder_id)
+{
+    if (process_id == 0)
+        return 0;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (!process)
+        return 0;
+    static wchar_t lock[program_path_chars];
+    DWORD n = program_path_chars, exit_code = 0;
+    // A process that has ended lives on as long as someone holds a handle to it.
+    int named = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE
+                && QueryFullProcessImageNameW(process, 0, lock, &n);
+    CloseHandle(process);
+    wchar_t* name = named ? wcsrchr(lock, L'\\') : nullptr;
+    if (!name)
+        return 0;
+    name[1] = L'\0';
+    if (wcslen(lock) + wcslen(rel::lock_file) >= program_path_chars)
+        return 0;
+    wcscat(lock, rel::lock_file);
+    lock_record record;
+    return read_lock_file(lock, 0, &record) && record.process_id == holder_id && is_held(lock);
+}
+
 static DWORD hand_over(const wchar_t* lock)
 {
     lock_record record = {};
@@ -93,9 +121,13 @@ static DWORD hand_over(const wchar_t* lock)
         Sleep(record_retry_ms);
         known = read_lock_file(lock, GetCurrentProcessId(), &record);
     }
-    DWORD owner = known ? record.process_id : 0;
+    // The process named must be the holder, not one that a dead launcher's
+    // record names: its window shows it, else the lock beside its program.
+    HWND window = known ? owner_window(&record) : nullptr;
+    DWORD owner = window || (known && holder_beside(record.process_id, record.process_id)) ? record.process_id : 0;
     // Without --batch only: a run without a window takes no focus either.
-    HWND window = known && !launcher_state.batch ? owner_window(&record) : nullptr;
+    if (launcher_state.batch)
+        window = nullptr;
     int taken = window && launcher_state.iso_path[0] && send_image(window);
 
     static const wchar_t already[] = L"Lornvale Dizido is already running from this folder.";
@@ -153,23 +185,5 @@ void publish_launcher_window(HWND window)
 
 int runs_from_our_folder(DWORD process_id)
 {
-    if (!held_lock || process_id == 0 || process_id == GetCurrentProcessId())
-        return 0;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (!process)
-        return 0;
-    static wchar_t lock[program_path_chars];
-    DWORD n = program_path_chars;
-    int named = QueryFullProcessImageNameW(process, 0, lock, &n);
-    CloseHandle(process);
-    wchar_t* name = named ? wcsrchr(lock, L'\\') : nullptr;
-    if (!name)
-        return 0;
-    name[1] = L'\0';
-    if (wcslen(lock) + wcslen(rel::lock_file) >= program_path_chars)
-        return 0;
-    wcscat(lock, rel::lock_file);
-    // Only the file we hold is held and names us.
-    lock_record record;
-    return read_lock_file(lock, 0, &record) && record.process_id == GetCurrentProcessId() && is_held(lock);
+    return held_lock && process_id != GetCurrentProcessId() && holder_beside(process_id, GetCurrentProcessId());
 }

@@ -170,9 +170,19 @@ static std::wstring environment_with(const std::vector<std::wstring>& extra)
 launch release::start(const std::wstring& args, const std::vector<std::wstring>& env,
                        const std::wstring& cwd) const
 {
+    return start_program(path(L"Lornvale.exe"), args, env, cwd);
+}
+
+launch release::start_through(const std::wstring& folder, const std::wstring& args) const
+{
+    return start_program(folder + L"\\Lornvale.exe", args, {}, L"");
+}
+
+launch start_program(const std::wstring& exe, const std::wstring& args, const std::vector<std::wstring>& env,
+                     const std::wstring& cwd)
+{
     std::wstring block = environment_with(env);
     launch l;
-    std::wstring exe = path(L"Lornvale.exe");
     std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {};
     si.cb = sizeof si;

@@ -23,6 +23,10 @@ struct launch {
     ~launch();
 };
 
+// Starts the program exe with args, env and cwd as release::start takes them.
+launch start_program(const std::wstring& exe, const std::wstring& args, const std::vector<std::wstring>& env,
+                     const std::wstring& cwd);
+
 class release {
 public:
     // A fresh folder named after the running test (plus suffix), with
@@ -52,6 +56,9 @@ public:
     launch start(const std::wstring& args, const std::vector<std::wstring>& env = {},
                  const std::wstring& cwd = L"") const;
     DWORD run(const std::wstring& args, DWORD timeout_ms = 60000, const std::wstring& cwd = L"") const;
+    // Starts the launcher of this release through another path to its
+    // folder (another drive letter, say), given as folder.
+    launch start_through(const std::wstring& folder, const std::wstring& args) const;
 
     // logs\launcher.log, one entry a line: timestamped lines lose their
     // "hh:mm:ss " (checked), raw lines keep their two spaces.

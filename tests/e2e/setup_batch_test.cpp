@@ -119,6 +119,43 @@ TEST(SetupBatch, CommandLineTooLongIsRefusedBeforeAnythingHappens)
         EXPECT_NE(line.rfind("setup: ", 0), 0u) << line;
 }
 
+// A disc image path is never cut: one of about 650 characters reaches the
+// script whole, given with --iso or dropped on Lornvale.exe; one too long
+// for the script's command line is refused with a line that says so.
+TEST(SetupBatch, ALongDiscImagePathGoesWholeOrIsRefused)
+{
+    release r;
+    r.setup_script("print @done\ninstall-game\nexit 0\n");
+    auto image_at_length = [&](size_t length) {
+        std::wstring path = r.dir();
+        while (path.size() + 1 + 200 + 9 < length) {
+            path += L"\\" + std::wstring(200, L'd');
+            CreateDirectoryW(path.c_str(), nullptr);
+        }
+        path += L"\\" + std::wstring(length - path.size() - 1 - 8, L'n') + L"disc.iso";
+        fclose(_wfopen(path.c_str(), L"wb"));
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << path.size();
+        return path;
+    };
+    std::wstring whole = image_at_length(650), too_long = image_at_length(1700);
+    ASSERT_EQ(whole.size(), 650u);
+    for (const wchar_t* form : {L"--batch --no-start --iso ", L"--batch --no-start "}) {
+        SCOPED_TRACE(utf8(form));
+        r.remove(L"engine\\python\\calls.txt");
+        EXPECT_EQ(r.run(form + (L"\"" + whole + L"\"")), 0u);
+        std::vector<std::vector<std::string>> calls = r.python_calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(record_value(calls[0], "arg7"), utf8(whole));
+
+        r.remove(L"engine\\python\\calls.txt");
+        EXPECT_EQ(r.run(form + (L"\"" + too_long + L"\"")), 1u);
+        EXPECT_EQ(r.log().back(),
+                  "setup could not start: The game's folder or the disc image's path is too long. Please move "
+                  "them to a shorter path (e.g. C:\\Games).");
+        EXPECT_TRUE(r.python_calls().empty());
+    }
+}
+
 TEST(SetupBatch, TheScriptReceivesEachPathAsOneArgument)
 {
     release r;
