@@ -2,6 +2,7 @@
 // open: the setup script, the tools it leaves behind, and the game.
 #include "e2e/harness.h"
 #include "e2e/ui_driver.h"
+#include "core/image_payload.h"
 #include <gtest/gtest.h>
 
 using namespace e2e;
@@ -250,6 +251,20 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
     ASSERT_TRUE(ui.found());
     const wchar_t waiting[] = L"Choose your disc image to begin.";
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+
+    // A well-formed hand-over from a process that is no launcher of this
+    // folder is refused, whoever it names as its sender.
+    for (DWORD sender : {GetCurrentProcessId(), first.id}) {
+        std::wstring path = r.path(L"disc.iso");
+        std::vector<unsigned char> payload(image_payload_bytes(path.size()));
+        ASSERT_NE(make_image_payload(payload.data(), payload.size(), sender, path.c_str()), 0u);
+        COPYDATASTRUCT copy = {image_payload_tag, (DWORD)payload.size(), payload.data()};
+        DWORD_PTR answer = 7;
+        EXPECT_NE(SendMessageTimeoutW(ui.window, WM_COPYDATA, 0, (LPARAM)&copy, SMTO_ABORTIFHUNG, 10000, &answer),
+                  0);
+        EXPECT_EQ(answer, (DWORD_PTR)FALSE) << sender;
+    }
+    EXPECT_EQ(ui_driver::text(ui.status), waiting);
 
     // Dropped on Lornvale.exe through another drive letter.
     launch dropped = r.start_through(through_drive_s(r), quoted(r.path(L"disc.iso")));
