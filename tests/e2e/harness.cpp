@@ -98,6 +98,21 @@ void release::write(const std::wstring& relative, const std::string& bytes) cons
     fclose(f);
 }
 
+std::wstring release::long_image(size_t length) const
+{
+    std::wstring path = dir_;
+    while (path.size() + 1 + 200 + 9 < length) {
+        path += L"\\" + std::wstring(200, L'd');
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    path += L"\\" + std::wstring(length - path.size() - 1 - 8, L'n') + L"disc.iso";
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    EXPECT_NE(f, nullptr) << path.size();
+    if (f)
+        fclose(f);
+    return path;
+}
+
 std::string release::read(const std::wstring& relative) const
 {
     std::string all;

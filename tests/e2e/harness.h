@@ -42,6 +42,9 @@ public:
     std::wstring path(const std::wstring& relative) const { return dir_ + L"\\" + relative; }
 
     void write(const std::wstring& relative, const std::string& bytes) const;   // creates folders
+    // An empty file ending in "disc.iso" beneath the release whose full path
+    // has length characters (through folders of 200 characters); its path.
+    std::wstring long_image(size_t length) const;
     std::string read(const std::wstring& relative) const;                       // "" when missing
     bool exists(const std::wstring& relative) const;
     void remove(const std::wstring& relative) const;

@@ -126,18 +126,7 @@ TEST(SetupBatch, ALongDiscImagePathGoesWholeOrIsRefused)
 {
     release r;
     r.setup_script("print @done\ninstall-game\nexit 0\n");
-    auto image_at_length = [&](size_t length) {
-        std::wstring path = r.dir();
-        while (path.size() + 1 + 200 + 9 < length) {
-            path += L"\\" + std::wstring(200, L'd');
-            CreateDirectoryW(path.c_str(), nullptr);
-        }
-        path += L"\\" + std::wstring(length - path.size() - 1 - 8, L'n') + L"disc.iso";
-        fclose(_wfopen(path.c_str(), L"wb"));
-        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << path.size();
-        return path;
-    };
-    std::wstring whole = image_at_length(650), too_long = image_at_length(1700);
+    std::wstring whole = r.long_image(650), too_long = r.long_image(1700);
     ASSERT_EQ(whole.size(), 650u);
     for (const wchar_t* form : {L"--batch --no-start --iso ", L"--batch --no-start "}) {
         SCOPED_TRACE(utf8(form));
