@@ -23,6 +23,22 @@ struct launch {
     ~launch();
 };
 
+// An empty file ending in "disc.iso" whose full path has length characters,
+// beneath the build folder's e2e-long (folders of 200 characters), never in
+// a release folder: the shell's deletion of those cannot take long paths.
+// Deleted with its folders when it goes. One at a time.
+class long_image {
+public:
+    explicit long_image(size_t length);
+    ~long_image();
+    long_image(const long_image&) = delete;
+    long_image& operator=(const long_image&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
 // Starts the program exe with args, env and cwd as release::start takes them.
 launch start_program(const std::wstring& exe, const std::wstring& args, const std::vector<std::wstring>& env,
                      const std::wstring& cwd);
@@ -42,9 +58,6 @@ public:
     std::wstring path(const std::wstring& relative) const { return dir_ + L"\\" + relative; }
 
     void write(const std::wstring& relative, const std::string& bytes) const;   // creates folders
-    // An empty file ending in "disc.iso" beneath the release whose full path
-    // has length characters (through folders of 200 characters); its path.
-    std::wstring long_image(size_t length) const;
     std::string read(const std::wstring& relative) const;                       // "" when missing
     bool exists(const std::wstring& relative) const;
     void remove(const std::wstring& relative) const;

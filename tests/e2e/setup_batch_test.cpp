@@ -126,18 +126,19 @@ TEST(SetupBatch, ALongDiscImagePathGoesWholeOrIsRefused)
 {
     release r;
     r.setup_script("print @done\ninstall-game\nexit 0\n");
-    std::wstring whole = r.long_image(650), too_long = r.long_image(1700);
-    ASSERT_EQ(whole.size(), 650u);
     for (const wchar_t* form : {L"--batch --no-start --iso ", L"--batch --no-start "}) {
         SCOPED_TRACE(utf8(form));
+        {
+            long_image whole(650);
+            r.remove(L"engine\\python\\calls.txt");
+            EXPECT_EQ(r.run(form + (L"\"" + whole.path() + L"\"")), 0u);
+            std::vector<std::vector<std::string>> calls = r.python_calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(record_value(calls[0], "arg7"), utf8(whole.path()));
+        }
+        long_image too_long(1700);
         r.remove(L"engine\\python\\calls.txt");
-        EXPECT_EQ(r.run(form + (L"\"" + whole + L"\"")), 0u);
-        std::vector<std::vector<std::string>> calls = r.python_calls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(record_value(calls[0], "arg7"), utf8(whole));
-
-        r.remove(L"engine\\python\\calls.txt");
-        EXPECT_EQ(r.run(form + (L"\"" + too_long + L"\"")), 1u);
+        EXPECT_EQ(r.run(form + (L"\"" + too_long.path() + L"\"")), 1u);
         EXPECT_EQ(r.log().back(),
                   "setup could not start: The game's folder or the disc image's path is too long. Please move "
                   "them to a shorter path (e.g. C:\\Games).");

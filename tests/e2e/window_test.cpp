@@ -118,7 +118,8 @@ TEST(WindowChoose, ALongPathFromTheDialogGoesWhole)
 {
     release r;
     r.setup_script("print @need-iso\nexit 0");
-    std::wstring image = r.long_image(650);
+    long_image long_one(650);
+    const std::wstring& image = long_one.path();
     launch l = r.start(L"");
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
