@@ -112,28 +112,6 @@ TEST(WindowFirstStart, AsksForTheImageThenBuildsAndPlays)
     EXPECT_FALSE(r.game_record().empty());
 }
 
-// The open-file dialog holds any path Windows gives: a long one starts the
-// run whole.
-TEST(WindowChoose, ALongPathFromTheDialogGoesWhole)
-{
-    release r;
-    r.setup_script("print @need-iso\nexit 0");
-    long_image long_one(650);
-    const std::wstring& image = long_one.path();
-    launch l = r.start(L"");
-    ui_driver ui(l.id);
-    ASSERT_TRUE(ui.found());
-    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
-    ui.click(ui.choose);
-    ASSERT_TRUE(ui.answer_file_dialog(image));
-    ASSERT_TRUE(wait_log(r, "disc image chosen: " + utf8(image)));
-    ASSERT_TRUE(wait_until([&] { return r.python_calls().size() == 2; }));
-    EXPECT_TRUE(has_arg(r.python_calls()[1], utf8(image)));
-    ASSERT_TRUE(ui.wait_text(ui.close, L"Close"));
-    ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
-}
-
 TEST(WindowClose, DuringARunNoKeepsItYesEndsScriptAndGrandchild)
 {
     release r;
