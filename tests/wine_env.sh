@@ -21,5 +21,9 @@ fi
 # Drive R: is a folder of the build tree, for a release unzipped to a drive's root.
 mkdir -p "$LV_BUILD/drive-r"
 ln -sfn "$LV_BUILD/drive-r" "$WINEPREFIX/dosdevices/r:"
+# Drive S: is the folder of the end-to-end tests' releases: each release is
+# reached through a second drive letter too, as subst or a mapped share gives.
+mkdir -p "$LV_BUILD/e2e-tmp"
+ln -sfn "$LV_BUILD/e2e-tmp" "$WINEPREFIX/dosdevices/s:"
 lv_wine_start() { wineserver -p >/dev/null 2>&1 || true; }
 lv_wine_stop() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }

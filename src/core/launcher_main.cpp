@@ -41,6 +41,10 @@ static int is_existing_file(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A disc image path that would not fit iso_path whole: refused, never cut.
+// (A command line holds no longer one.)
+static int iso_path_too_long;
+
 // Reads the options into launcher_state. Returns 0, or the Windows error
 // when the command line could not be split; the run then goes on as with no
 // options. A line with nothing after the program name is not split at all:
@@ -57,12 +61,14 @@ static DWORD read_command_line()
         DWORD error = GetLastError();
         return error ? error : ERROR_INVALID_PARAMETER;
     }
-    launcher_options options = {};
+    static launcher_options options;   // a path as long as a command line: kept off the stack
+    options = launcher_options{};
     parse_options(argc, argv, &options, is_existing_file);
     LocalFree(argv);
     launcher_state.batch = options.batch;
     launcher_state.no_start = options.no_start;
     launcher_state.force_setup = options.force_setup;
+    iso_path_too_long = options.iso_path_too_long;
     copy_text(launcher_state.iso_path, iso_path_chars, options.iso_path);
     return 0;
 }
@@ -94,7 +100,7 @@ static int open_log()
     if (!form_path(logs, rel::logs) || !form_path(log_path, rel::launcher_log))
         return 0;
     CreateDirectoryW(logs, nullptr);
-    launcher_state.log_file = open_own_file(log_path, L"ab");
+    launcher_state.log_file = open_log_file(log_path);
     return launcher_state.log_file != nullptr;
 }
 
@@ -199,6 +205,11 @@ int launcher_main(HINSTANCE instance)
         return refuse_long_folder(folder);
     copy_text(launcher_state.install_dir, install_dir_chars, folder);
 
+    // Before the log: a second start never writes it as its own.
+    DWORD claim_error = 0, handed_over_status = exit_failure;
+    if (!claim_release_folder(&handed_over_status, &claim_error))
+        return (int)handed_over_status;
+
     if (!open_log()) {
         wchar_t message[not_writable_message_chars];
         format_text(message, not_writable_message_chars,
@@ -221,8 +232,14 @@ int launcher_main(HINSTANCE instance)
     if (split_error)
         log_printf(L"the command line could not be split (Windows error %lu); going on without options",
                    split_error);
-    if (!claim_release_folder())
+    if (claim_error)
+        log_printf(L"cannot tell whether another launcher runs from this folder (Windows error %lu)", claim_error);
+    if (iso_path_too_long) {
+        report_message(L"The disc image's path is too long. Please move the image to a shorter path (e.g. "
+                       L"C:\\Games).",
+                       MB_ICONERROR);
         return exit_failure;
+    }
     create_setup_job();
     remove_stale_settings_temp();
 

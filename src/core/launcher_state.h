@@ -7,7 +7,7 @@
 enum {
     install_dir_chars = 260,
     release_version_chars = 64,
-    iso_path_chars = 520,
+    iso_path_chars = 32768,   // any path a command line can hold, with its terminator
     error_text_chars = 2048,
     path_chars = 260,   // every path formed beneath install_dir
 };

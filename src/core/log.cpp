@@ -1,11 +1,16 @@
 #include "core/log.h"
 #include "core/launcher_state.h"
+#include "core/release_paths.h"
+#include <fcntl.h>
+#include <io.h>
 #include <stdarg.h>
 #include <stdio.h>
 
 enum {
     log_text_chars = 4096,     // the design's cut: 4095 units and a terminator
     log_utf8_bytes = 12288,    // any 4095 UTF-16 units fit in three bytes each
+    log_line_bytes = 9 + log_utf8_bytes + 1,   // "hh:mm:ss ", the text and its LF
+    aside_lines = 2,
 };
 
 static int format_text_v(wchar_t* out, size_t cap, const wchar_t* format, va_list args)
@@ -24,6 +29,20 @@ int format_text(wchar_t* out, size_t cap, const wchar_t* format, ...)
     return fit;
 }
 
+// The log line of text, "hh:mm:ss text\n" in UTF-8, into out
+// (log_line_bytes). Returns its length.
+static size_t form_log_line(char* out, const wchar_t* text)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char utf8[log_utf8_bytes];
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0)
+        utf8[0] = '\0';
+    int n = snprintf(out, log_line_bytes, "%02d:%02d:%02d %s\n", now.wHour % 100, now.wMinute % 100,
+                     now.wSecond % 100, utf8);
+    return n > 0 ? (size_t)n : 0;
+}
+
 void log_printf(const wchar_t* format, ...)
 {
     if (!launcher_state.log_file)
@@ -34,14 +53,10 @@ void log_printf(const wchar_t* format, ...)
     format_text_v(text, log_text_chars, format, args);
     va_end(args);
 
-    char utf8[log_utf8_bytes];
-    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0)
-        utf8[0] = '\0';
-
-    SYSTEMTIME now;
-    GetLocalTime(&now);
+    char line[log_line_bytes];
+    size_t n = form_log_line(line, text);
     // A log line that cannot be written changes nothing for the player.
-    (void)fprintf(launcher_state.log_file, "%02d:%02d:%02d %s\n", now.wHour, now.wMinute, now.wSecond, utf8);
+    (void)fwrite(line, 1, n, launcher_state.log_file);
     (void)fflush(launcher_state.log_file);
 }
 
@@ -56,6 +71,54 @@ void log_raw(const char* text)
 void report_message(const wchar_t* text, UINT icon)
 {
     log_printf(L"message: %ls", text);
+    show_message(text, icon);
+}
+
+void show_message(const wchar_t* text, UINT icon)
+{
     if (!launcher_state.batch)
         MessageBoxW(nullptr, text, L"Lornvale Dizido", MB_OK | MB_SETFOREGROUND | icon);
+}
+
+static HANDLE open_for_appending(const wchar_t* path)
+{
+    return CreateFileW(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+FILE* open_log_file(const wchar_t* path)
+{
+    HANDLE file = open_for_appending(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    int fd = _open_osfhandle((intptr_t)file, _O_APPEND);
+    if (fd == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, "ab");
+    if (!f)
+        _close(fd);
+    return f;
+}
+
+void log_lines_aside(const wchar_t* const* texts, int count)
+{
+    wchar_t logs[path_chars], path[path_chars];
+    if (count > aside_lines || !form_path(logs, rel::logs) || !form_path(path, rel::launcher_log))
+        return;
+    CreateDirectoryW(logs, nullptr);
+    HANDLE file = open_for_appending(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    static char block[aside_lines * log_line_bytes];
+    size_t used = 0;
+    for (int i = 0; i < count; ++i)
+        used += form_log_line(block + used, texts[i]);
+    // The end of the file, whatever the handle's position.
+    OVERLAPPED at_end = {};
+    at_end.Offset = at_end.OffsetHigh = 0xFFFFFFFF;
+    DWORD written = 0;
+    WriteFile(file, block, (DWORD)used, &written, &at_end);
+    CloseHandle(file);
 }

@@ -1,6 +1,7 @@
 // The launcher log (logs\launcher.log) and the messages that reach the player.
 #pragma once
 #include <windows.h>
+#include <stdio.h>
 
 // One timestamped event line, "hh:mm:ss text". The format is always one of
 // the launcher's own literals; outside text goes in as an argument. The text
@@ -13,6 +14,21 @@ void log_raw(const char* text);
 // Logs "message: <text>" and, unless --batch, shows the text in a box with
 // no owner, caption "Lornvale Dizido", an OK button and the given icon.
 void report_message(const wchar_t* text, UINT icon);
+
+// The box of report_message alone, for a text already logged.
+void show_message(const wchar_t* text, UINT icon);
+
+// Opens the launcher log at path for this launcher's life: a handle that
+// may only append (every write lands whole at the end, beside the writes of
+// another start), not inheritable. Null when it cannot be opened.
+FILE* open_log_file(const wchar_t* path);
+
+// For a start that does not own the folder and so never opens the log as
+// its own: appends count timestamped lines, as log_printf forms them, with
+// one write through a handle of its own that only appends, so they land
+// whole between the lines of the launcher that owns the log. Creates the
+// log (and its folder) when missing; a failure changes nothing.
+void log_lines_aside(const wchar_t* const* texts, int count);
 
 // Bounded wide formatting: the text always ends with a zero in out.
 // Returns 1 when it fit, 0 when it was cut at cap - 1 characters.

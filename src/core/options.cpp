@@ -14,7 +14,10 @@ static int ends_in_iso(const wchar_t* a)
 
 static void take_iso(launcher_options* out, const wchar_t* path)
 {
-    copy_text(out->iso_path, options_iso_path_chars, path);  // longer values are cut by design
+    // A cut path would name another file.
+    out->iso_path_too_long = !copy_text(out->iso_path, options_iso_path_chars, path);
+    if (out->iso_path_too_long)
+        out->iso_path[0] = L'\0';
     out->force_setup = 1;
 }
 
@@ -34,8 +37,7 @@ void parse_options(int argc, wchar_t* const* argv, launcher_options* out, file_e
             take_iso(out, argv[i + 1]);
             ++i;
         } else if (file_exists && wcslen(a) < options_iso_path_chars && ends_in_iso(a) && file_exists(a)) {
-            // Unlike a value after "--iso", a longer path is not cut: the cut
-            // one would name another file.
+            // A longer path is no disc image of ours: an argument like any other.
             take_iso(out, a);
         }
     }

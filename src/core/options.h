@@ -2,13 +2,14 @@
 #pragma once
 #include <stddef.h>
 
-enum { options_iso_path_chars = 520 };
+enum { options_iso_path_chars = 32768 };   // a command line holds at most 32767 characters
 
 struct launcher_options {
     int batch;          // --batch: no window, no message boxes
     int no_start;       // --no-start: do not start the game
     int force_setup;    // --setup, or --iso with a value
-    wchar_t iso_path[options_iso_path_chars];  // value of the last --iso, at most 519 characters
+    int iso_path_too_long;   // the last --iso value did not fit iso_path: refused, never cut
+    wchar_t iso_path[options_iso_path_chars];  // value of the last --iso, whole; empty when refused
 };
 
 // Tells whether path names an existing file (not a folder).
@@ -16,7 +17,9 @@ typedef int (*file_exists_fn)(const wchar_t* path);
 
 // Examines argv[1..argc-1] left to right. Every argument is compared whole
 // and case-sensitively; unknown ones are ignored. "--iso" takes the next
-// argument whatever it is; as the last argument it ends the examination.
+// argument whatever it is; as the last argument it ends the examination. A
+// value that does not fit iso_path whole is not cut: iso_path is left empty
+// and iso_path_too_long set (a later value that fits clears it again).
 // An argument that is no option, ends in ".iso" in any case, fits iso_path
 // whole and names an existing file (file_exists; none: never) counts as
 // "--iso" with it: that is how Windows hands over a disc image dropped on the

@@ -1,5 +1,6 @@
 list(APPEND LV_PURE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/instance_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folder_lock_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_payload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/release_paths.cpp

@@ -1,13 +1,8 @@
 #include "window/dropped_file.h"
 
-enum { WM_COPYGLOBALDATA = 0x0049 };   // carries the drop's data across the elevation boundary
-
 void accept_dropped_files(HWND window)
 {
     DragAcceptFiles(window, TRUE);
-    ChangeWindowMessageFilterEx(window, WM_DROPFILES, MSGFLT_ALLOW, nullptr);
-    ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
-    ChangeWindowMessageFilterEx(window, WM_COPYGLOBALDATA, MSGFLT_ALLOW, nullptr);
 }
 
 int dropped_file(HDROP drop, wchar_t* out, UINT cap)

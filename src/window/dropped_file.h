@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
-// Lets the window take dropped files, also when the launcher runs elevated
-// and Explorer does not.
+// Lets the window take dropped files. Its message filter stays as Windows
+// sets it: a launcher that runs as administrator takes no drop from the
+// player's Explorer (any program of the player could send one), and a
+// disc image dropped on Lornvale.exe reaches it through a second start
+// instead (window/handed_image.h).
 void accept_dropped_files(HWND window);
 
 // The one file of a drop into out (cap characters). Returns 0 when the drop

@@ -5,6 +5,7 @@
 #include "window/launcher_window.h"
 #include "window/control_layout.h"
 #include "window/dropped_file.h"
+#include "window/handed_image.h"
 #include "window/taskbar_button.h"
 #include "window/window_controls.h"
 #include "core/launcher_state.h"
@@ -24,7 +25,6 @@
 enum {
     title_chars = 128,
     intro_chars = 700,
-    chosen_path_chars = 520,
     failure_message_chars = 3000,
 };
 
@@ -131,6 +131,7 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     publish_launcher_window(window);
     watch_taskbar_button(window);
     accept_dropped_files(window);
+    accept_handed_images(window);
     apply_message_font(window);
     layout_controls(window);
 }
@@ -177,36 +178,55 @@ static void start_with_image(const wchar_t* path)
     }
 }
 
+// A disc image path as long as Windows gives one (the dialog, a drop, a
+// second start); the window takes one at a time.
+static wchar_t image_path[iso_path_chars];
+
 static void on_choose_iso()
 {
     if (!may_start_run())
         return;   // the button is off then; this is a command from elsewhere
-    wchar_t path[chosen_path_chars] = {};
+    image_path[0] = L'\0';
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = launcher_state.main_window;
     // Two pairs and the closing zero; with no filter index the first pair is selected.
     dialog.lpstrFilter = L"PS2 disc images (*.iso)\0*.iso\0All files (*.*)\0*.*\0";
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = chosen_path_chars;   // characters, not bytes
+    dialog.lpstrFile = image_path;
+    dialog.nMaxFile = iso_path_chars;   // characters, not bytes
     dialog.lpstrTitle = L"Choose your Lornvale (NTSC-U, VSPH-00417) disc image";
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&dialog))
         return;
-    start_with_image(path);
+    start_with_image(image_path);
 }
 
-// One file dropped from Explorer counts as a choice, but not during a run or
+// A disc image from elsewhere counts as a choice, but not during a run or
 // the renderer choice after it, nor while the open-file dialog or the close
 // question holds the window.
+static int takes_image(HWND window)
+{
+    return may_start_run() && IsWindowEnabled(window);
+}
+
+// One file dropped from Explorer.
 static void on_drop_files(HWND window, HDROP drop)
 {
-    wchar_t path[chosen_path_chars];
-    int take = may_start_run() && IsWindowEnabled(window)
-               && dropped_file(drop, path, chosen_path_chars);
+    int take = takes_image(window) && dropped_file(drop, image_path, iso_path_chars);
     DragFinish(drop);
     if (take)
-        start_with_image(path);
+        start_with_image(image_path);
+}
+
+// A disc image handed over by a second start from this folder. Once taken,
+// the second start is let go before the run starts: it ends while we work.
+static LRESULT on_copy_data(HWND window, const COPYDATASTRUCT* copy)
+{
+    if (!takes_image(window) || !handed_image(copy, image_path, iso_path_chars))
+        return FALSE;
+    ReplyMessage(TRUE);
+    start_with_image(image_path);
+    return TRUE;
 }
 
 static void on_open_logs(HWND window)
@@ -335,6 +355,7 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_CLOSE: on_close(window); return 0;
     case WM_DESTROY: on_destroy(); return 0;
     case WM_DROPFILES: on_drop_files(window, (HDROP)wparam); return 0;
+    case WM_COPYDATA: return on_copy_data(window, (const COPYDATASTRUCT*)lparam);
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
     case WM_SETUP_LINE:
     case WM_SETUP_ENDED: on_setup_output(window); return 0;

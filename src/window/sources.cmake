@@ -3,6 +3,7 @@ list(APPEND LV_PURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/taskbar_state.cpp)
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dropped_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/handed_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/taskbar_button.cpp

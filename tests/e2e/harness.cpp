@@ -42,6 +42,55 @@ static void delete_tree(const std::wstring& dir)
     SHFileOperationW(&op);
 }
 
+// The folder tree at dir, deleted by the file functions, which take paths
+// of any length. The shell's deletion must never see a long path: Wine's
+// cuts it and deletes elsewhere.
+static void delete_deep(const std::wstring& dir)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::wstring name = found.cFileName, path = dir + L"\\" + name;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            delete_deep(path);
+        else
+            DeleteFileW(path.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    RemoveDirectoryW(dir.c_str());
+}
+
+static std::wstring long_images_root()
+{
+    return build_folder() + L"\\e2e-long";
+}
+
+long_image::long_image(size_t length)
+{
+    std::wstring root = long_images_root();
+    delete_deep(root);
+    CreateDirectoryW(root.c_str(), nullptr);
+    path_ = root;
+    while (path_.size() + 1 + 200 + 9 < length) {
+        path_ += L"\\" + std::wstring(200, L'd');
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    path_ += L"\\" + std::wstring(length - path_.size() - 1 - 8, L'n') + L"disc.iso";
+    FILE* f = _wfopen(path_.c_str(), L"wb");
+    EXPECT_NE(f, nullptr) << path_.size();
+    if (f)
+        fclose(f);
+}
+
+long_image::~long_image()
+{
+    delete_deep(long_images_root());
+}
+
 static void copy_or_fail(const std::wstring& from, const std::wstring& to)
 {
     make_folders_for(to);
@@ -170,9 +219,19 @@ static std::wstring environment_with(const std::vector<std::wstring>& extra)
 launch release::start(const std::wstring& args, const std::vector<std::wstring>& env,
                        const std::wstring& cwd, DWORD flags) const
 {
+    return start_program(path(L"Lornvale.exe"), args, env, cwd, flags);
+}
+
+launch release::start_through(const std::wstring& folder, const std::wstring& args) const
+{
+    return start_program(folder + L"\\Lornvale.exe", args, {}, L"");
+}
+
+launch start_program(const std::wstring& exe, const std::wstring& args, const std::vector<std::wstring>& env,
+                     const std::wstring& cwd, DWORD flags)
+{
     std::wstring block = environment_with(env);
     launch l;
-    std::wstring exe = path(L"Lornvale.exe");
     std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     STARTUPINFOW si = {};
     si.cb = sizeof si;

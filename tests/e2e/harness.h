@@ -26,6 +26,27 @@ struct launch {
     ~launch();
 };
 
+// An empty file ending in "disc.iso" whose full path has length characters,
+// beneath the build folder's e2e-long (folders of 200 characters), never in
+// a release folder: the shell's deletion of those cannot take long paths.
+// Deleted with its folders when it goes. One at a time.
+class long_image {
+public:
+    explicit long_image(size_t length);
+    ~long_image();
+    long_image(const long_image&) = delete;
+    long_image& operator=(const long_image&) = delete;
+    const std::wstring& path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// Starts the program exe with args, env, cwd and creation flags as
+// release::start takes them.
+launch start_program(const std::wstring& exe, const std::wstring& args, const std::vector<std::wstring>& env,
+                     const std::wstring& cwd, DWORD flags = 0);
+
 class release {
 public:
     // A fresh folder named after the running test (plus suffix), with
@@ -55,6 +76,9 @@ public:
     launch start(const std::wstring& args, const std::vector<std::wstring>& env = {},
                  const std::wstring& cwd = L"", DWORD flags = 0) const;
     DWORD run(const std::wstring& args, DWORD timeout_ms = 60000, const std::wstring& cwd = L"") const;
+    // Starts the launcher of this release through another path to its
+    // folder (another drive letter, say), given as folder.
+    launch start_through(const std::wstring& folder, const std::wstring& args) const;
 
     // logs\launcher.log, one entry a line: timestamped lines lose their
     // "hh:mm:ss " (checked), raw lines keep their two spaces.

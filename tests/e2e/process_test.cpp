@@ -2,6 +2,7 @@
 // open: the setup script, the tools it leaves behind, and the game.
 #include "e2e/harness.h"
 #include "e2e/ui_driver.h"
+#include "core/image_payload.h"
 #include <gtest/gtest.h>
 
 using namespace e2e;
@@ -143,26 +144,56 @@ size_t count_prefix(const std::vector<std::string>& lines, const std::string& pr
         n += line.rfind(prefix, 0) == 0;
     return n;
 }
+
+// The release's folder reached through drive S: (tests/wine_env.sh maps it
+// to the folder that holds the test releases), as subst or a share gives.
+std::wstring through_drive_s(const release& r)
+{
+    return L"S:\\" + r.dir().substr(r.dir().find_last_of(L'\\') + 1);
+}
+
+std::wstring quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
 }  // namespace
 
-// One double-click too many while the window builds: the second start
-// brings the first one's window to the front and changes nothing.
+// One double-click too many while the window builds: the second start, by
+// any path to the folder, brings the first one's window to the front and
+// changes nothing, not even the log before it knows that it is not alone.
 TEST(OneLauncherPerFolder, ASecondStartWhileTheSetupRuns)
 {
     release r;
     r.setup_script("pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
+    r.write(L"disc.iso", "the player's disc image");
     launch first = r.start(L"--no-start");
     ui_driver ui(first.id);
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    std::wstring other_path = through_drive_s(r);
+    ASSERT_NE(GetFileAttributesW((other_path + L"\\Lornvale.exe").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "drive S: is not mapped";
 
-    launch second = r.start(L"");
-    EXPECT_EQ(second.wait(), 1u);
-    EXPECT_TRUE(contains(r.log(), handed_over(first, true)));
-    EXPECT_FALSE(box_shown(second.id, L"Lornvale Dizido", 500));
-    EXPECT_EQ(r.run(L"--batch --setup"), 1u);
-    EXPECT_TRUE(contains(r.log(), handed_over(first, false)));
+    for (const std::wstring& folder : {r.dir(), other_path}) {
+        SCOPED_TRACE(utf8(folder));
+        size_t before = r.log().size();
+        // A disc image changes nothing while a run is under way.
+        for (const std::wstring& args : {std::wstring(L""), quoted(r.path(L"disc.iso"))}) {
+            launch second = r.start_through(folder, args);
+            EXPECT_EQ(second.wait(), 1u);
+            EXPECT_FALSE(box_shown(second.id, L"Lornvale Dizido", 500));
+        }
+        launch batch = r.start_through(folder, L"--batch --setup");
+        EXPECT_EQ(batch.wait(), 1u);
+        std::vector<std::string> log = r.log();
+        std::vector<std::string> added(log.begin() + (ptrdiff_t)before, log.end());
+        EXPECT_EQ(added, (std::vector<std::string>{handed_over(first, true), handed_over(first, true),
+                                                   handed_over(first, false),
+                                                   "message: Lornvale Dizido is already running from this "
+                                                   "folder."}));
+    }
     EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+    EXPECT_EQ(count_prefix(r.log(), "==== launcher"), 1u);
 
     r.write(L"go", "");
     EXPECT_TRUE(ui.wait_text(ui.status, L"Ready."));
@@ -181,7 +212,9 @@ TEST(OneLauncherPerFolder, ASecondStartWhileTheGameRuns)
     launch first = r.start(L"--batch");
     ASSERT_TRUE(wait_until([&] { return !r.game_record().empty(); }));
 
-    launch second = r.start(L"");
+    // A disc image is not taken either: no window waits for one.
+    r.write(L"disc.iso", "the player's disc image");
+    launch second = r.start(quoted(r.path(L"disc.iso")));
     box b = answer_box(second.id, L"Lornvale Dizido", IDOK);
     EXPECT_TRUE(b.found);
     EXPECT_EQ(b.text, L"Lornvale Dizido is already running from this folder.");
@@ -195,8 +228,112 @@ TEST(OneLauncherPerFolder, ASecondStartWhileTheGameRuns)
     other.install_build();
     EXPECT_EQ(other.run(L"--batch"), 0u);
 
+    EXPECT_TRUE(r.python_calls().empty());
     EXPECT_FALSE(r.exists(L"logs\\play.prev.log")) << "the play log was rotated under the game";
     EXPECT_EQ(count_prefix(log, "starting the game: "), 1u);
     r.write(L"bin\\go", "");
     EXPECT_EQ(first.wait(), 0u);
+}
+
+// A disc image dropped on Lornvale.exe (a bare argument) or given with
+// --iso, by any path to the folder, goes to the window that waits for one:
+// the run starts with it as if it had been chosen, and the second start ends
+// with 0. During a run it is not taken.
+TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
+{
+    release r;
+    r.setup_script("if-no-iso print @need-iso\nif-no-iso exit 0\npid script.pid\nwait-file go\n"
+                   "print @need-iso\nexit 0");
+    r.write(L"disc.iso", "the player's disc image");
+    std::string image = utf8(r.path(L"disc.iso"));
+    launch first = r.start(L"");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    const wchar_t waiting[] = L"Choose your disc image to begin.";
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+
+    // A well-formed hand-over from a process that is no launcher of this
+    // folder is refused, whoever it names as its sender.
+    for (DWORD sender : {GetCurrentProcessId(), first.id}) {
+        std::wstring path = r.path(L"disc.iso");
+        std::vector<unsigned char> payload(image_payload_bytes(path.size()));
+        ASSERT_NE(make_image_payload(payload.data(), payload.size(), sender, path.c_str()), 0u);
+        COPYDATASTRUCT copy = {image_payload_tag, (DWORD)payload.size(), payload.data()};
+        DWORD_PTR answer = 7;
+        EXPECT_NE(SendMessageTimeoutW(ui.window, WM_COPYDATA, 0, (LPARAM)&copy, SMTO_ABORTIFHUNG, 10000, &answer),
+                  0);
+        EXPECT_EQ(answer, (DWORD_PTR)FALSE) << sender;
+    }
+    EXPECT_EQ(ui_driver::text(ui.status), waiting);
+
+    // Dropped on Lornvale.exe through another drive letter.
+    launch dropped = r.start_through(through_drive_s(r), quoted(r.path(L"disc.iso")));
+    EXPECT_EQ(dropped.wait(), 0u);
+    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process " + std::to_string(first.id) +
+                                      "); it took the disc image, and its window was brought to the front"));
+    EXPECT_TRUE(contains(r.log(), "disc image chosen: " + image));
+    ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    EXPECT_EQ(ui_driver::text(ui.close), L"Cancel");
+
+    // During the run: refused.
+    launch during = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
+    EXPECT_EQ(during.wait(), 1u);
+    EXPECT_TRUE(contains(r.log(), handed_over(first, true)));
+
+    r.write(L"go", "");
+    ASSERT_TRUE(ui.wait_text(ui.close, L"Close"));
+    ASSERT_TRUE(ui.wait_text(ui.status, waiting));
+    // --iso with a path relative to the second start's folder: handed over whole.
+    launch given = r.start(L"--iso disc.iso", {}, r.dir());
+    EXPECT_EQ(given.wait(), 0u);
+    ASSERT_TRUE(wait_until([&] { return r.python_calls().size() == 3; }));
+
+    std::vector<std::vector<std::string>> calls = r.python_calls();
+    EXPECT_EQ(record_value(calls[0], "arg6"), "<none>");
+    for (size_t i : {1, 2}) {
+        EXPECT_EQ(record_value(calls[i], "arg6"), "--iso") << i;
+        EXPECT_EQ(record_value(calls[i], "arg7"), image) << i;
+    }
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(count_prefix(log, "disc image chosen: "), 2u);
+    EXPECT_EQ(count_prefix(log, "==== launcher"), 1u);
+    ASSERT_TRUE(ui.wait_text(ui.close, L"Close"));
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), 1u);
+}
+
+// The lock file stays in the folder. One left by a killed launcher, or
+// holding anything at all, blocks no start; one that another process holds
+// counts however little of it can be read, and names no process then.
+TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    {
+        launch killed = r.start(L"");
+        ui_driver ui(killed.id);
+        ASSERT_TRUE(ui.found());
+        ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+        TerminateProcess(killed.process, 9);
+        WaitForSingleObject(killed.process, 10000);
+    }
+    ASSERT_TRUE(r.exists(L"launcher.lock"));
+    r.install_build();
+    r.game_scenario("line STOP: window closed\nexit 0");
+    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_FALSE(r.game_record().empty());
+
+    r.write(L"launcher.lock", "whatever a player or a tool left here");
+    r.remove(L"bin\\lvboot.record");
+    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_FALSE(r.game_record().empty());
+
+    HANDLE held = CreateFileW(r.path(L"launcher.lock").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    r.remove(L"bin\\lvboot.record");
+    EXPECT_EQ(r.run(L"--batch"), 1u);
+    CloseHandle(held);
+    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process 0)"));
+    EXPECT_TRUE(r.game_record().empty());
 }

@@ -119,6 +119,33 @@ TEST(SetupBatch, CommandLineTooLongIsRefusedBeforeAnythingHappens)
         EXPECT_NE(line.rfind("setup: ", 0), 0u) << line;
 }
 
+// A disc image path is never cut: one of about 650 characters reaches the
+// script whole, given with --iso or dropped on Lornvale.exe; one too long
+// for the script's command line is refused with a line that says so.
+TEST(SetupBatch, ALongDiscImagePathGoesWholeOrIsRefused)
+{
+    release r;
+    r.setup_script("print @done\ninstall-game\nexit 0\n");
+    for (const wchar_t* form : {L"--batch --no-start --iso ", L"--batch --no-start "}) {
+        SCOPED_TRACE(utf8(form));
+        {
+            long_image whole(650);
+            r.remove(L"engine\\python\\calls.txt");
+            EXPECT_EQ(r.run(form + (L"\"" + whole.path() + L"\"")), 0u);
+            std::vector<std::vector<std::string>> calls = r.python_calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(record_value(calls[0], "arg7"), utf8(whole.path()));
+        }
+        long_image too_long(1700);
+        r.remove(L"engine\\python\\calls.txt");
+        EXPECT_EQ(r.run(form + (L"\"" + too_long.path() + L"\"")), 1u);
+        EXPECT_EQ(r.log().back(),
+                  "setup could not start: The game's folder or the disc image's path is too long. Please move "
+                  "them to a shorter path (e.g. C:\\Games).");
+        EXPECT_TRUE(r.python_calls().empty());
+    }
+}
+
 TEST(SetupBatch, TheScriptReceivesEachPathAsOneArgument)
 {
     release r;

@@ -140,3 +140,25 @@ choices = [[], [(integrated, v1_2, 1), (discrete, v1_3, 1)], [(discrete, v1_1, 1
            [(other, v1_1, 1), (integrated, v1_1, 1), (discrete, v1_1, 1)]]
 write("renderer_choice", [(f"devices {i}", b"".join(struct.pack("<iIB", t, v, c) for t, v, c in d))
                           for i, d in enumerate(choices)])
+
+
+def lock_record(pid, window):
+    head = b"LVL1" + struct.pack("<IQ", pid, window)
+    check = 2166136261
+    for b in head:
+        check = ((check ^ b) * 16777619) & 0xFFFFFFFF
+    return head + struct.pack("<I", check)
+
+
+def image_payload(sender, path):
+    return struct.pack("<II", sender, len(path)) + utf16(path) + b"\0\0"
+
+
+write("handover_records", [("lock record", b"\0" + lock_record(1234, 0x2013A)),
+                           ("lock record without window", b"\0" + lock_record(8, 0)),
+                           ("sign-extended window", b"\0" + lock_record(12, 0xFFFFFFFF80000000)),
+                           ("empty lock file", b"\0"),
+                           ("payload", b"\1" + image_payload(4321, "C:\\Games\\disc.iso")),
+                           ("share payload", b"\1" + image_payload(1, "\\\\server\\share\\disc.iso")),
+                           ("relative payload", b"\1" + image_payload(1, "disc.iso")),
+                           ("payload beyond the caller", b"\1" + image_payload(1, "C:\\" + "x" * 700))])

@@ -60,10 +60,29 @@ TEST(Options, Table)
     check_table(cases, sizeof cases / sizeof cases[0]);
 }
 
-TEST(Options, IsoValueIsCutAt519Characters)
+// Any value a command line can hold is taken whole; a longer one is refused,
+// never cut, since a cut path names another file.
+TEST(Options, IsoValueIsTakenWholeOrRefused)
 {
-    launcher_options o = parse({L"--iso", std::wstring(600, L'x')});
-    EXPECT_EQ(wcslen(o.iso_path), 519u);
+    std::wstring longest(options_iso_path_chars - 1, L'x'), too_long(options_iso_path_chars, L'x');
+    struct {
+        std::vector<std::wstring> args;
+        std::wstring iso;
+        int refused;
+    } cases[] = {
+        {{L"--iso", std::wstring(650, L'x')}, std::wstring(650, L'x'), 0},
+        {{L"--iso", longest}, longest, 0},
+        {{L"--iso", too_long}, L"", 1},
+        {{L"--iso", L"a.iso", L"--iso", too_long}, L"", 1},
+        {{L"--iso", too_long, L"--iso", L"b.iso"}, L"b.iso", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back().size());
+        launcher_options o = parse(c.args);
+        EXPECT_EQ(std::wstring(o.iso_path), c.iso);
+        EXPECT_EQ(o.iso_path_too_long, c.refused);
+        EXPECT_EQ(o.force_setup, 1);
+    }
 }
 
 namespace {
@@ -104,15 +123,18 @@ TEST(Options, ExistingIsoFileArgumentCountsAsIso)
 // another file. Without a way to look at files, no argument is one.
 TEST(Options, BareIsoPathIsTakenWholeOrNotAtAll)
 {
-    std::wstring fits = std::wstring(515, L'x') + L".iso", too_long = std::wstring(516, L'x') + L".iso";
+    std::wstring fits = std::wstring(options_iso_path_chars - 5, L'x') + L".iso";
+    std::wstring too_long = std::wstring(options_iso_path_chars - 4, L'x') + L".iso";
     auto any_file = [](const wchar_t*) { return 1; };
     for (const std::wstring& path : {fits, too_long}) {
         std::wstring arg = path;
         wchar_t* argv[] = {(wchar_t*)L"Lornvale.exe", &arg[0]};
-        launcher_options o = {};
+        static launcher_options o;
+        o = launcher_options{};
         parse_options(2, argv, &o, any_file);
         EXPECT_EQ(std::wstring(o.iso_path), path == fits ? fits : L"");
         EXPECT_EQ(o.force_setup, path == fits ? 1 : 0);
+        EXPECT_EQ(o.iso_path_too_long, 0);
     }
     EXPECT_EQ(parse({L"C:\\Games\\disc.iso"}).force_setup, 0);
 }
