@@ -27,6 +27,8 @@
 // environment to calls.txt beside this program.
 // "python.exe --sleeper <file>" is the grandchild: it writes its id and sleeps;
 // "python.exe --helper <file>" the helper, which prints its line first.
+// "python.exe --spin <ms>" keeps one core busy for that long, then ends: a
+// test's CPU load.
 #include "standins/scenario.h"
 
 static std::wstring root_dir, iso_path, here;
@@ -176,6 +178,12 @@ int wmain(int argc, wchar_t** argv)
         standin::put_bytes(GetStdHandle(STD_OUTPUT_HANDLE), "a line from the helper\n");
         standin::write_file(argv[2], std::to_string(GetCurrentProcessId()));
         Sleep(600000);
+        return 0;
+    }
+    if (argc == 3 && wcscmp(argv[1], L"--spin") == 0) {
+        ULONGLONG end = GetTickCount64() + wcstoul(argv[2], nullptr, 10);
+        while (GetTickCount64() < end) {
+        }
         return 0;
     }
     if (argc == 3 && wcscmp(argv[1], L"--sleeper") == 0) {
