@@ -39,6 +39,11 @@ int pane_batch_waiting(const pane_batch* batch)
     return batch->shown_from != batch->dropped || batch->shown_to != batch->dropped + batch->length;
 }
 
+int pane_batch_behind(const pane_batch* batch)
+{
+    return batch->shown_to != batch->dropped + batch->length;
+}
+
 pane_update pane_batch_update(pane_batch* batch)
 {
     pane_update update = {0, 0, 0, batch->text + batch->length, batch->length};
@@ -87,7 +92,7 @@ pane_due pane_update_due(const pane_batch* batch, const pane_times* times, uint6
     uint64_t at = times->rest_until;
     uint64_t paused = times->newest_line + pane_pause_ms;
     pane_due due = {pane_never, 0};
-    if (batch->shown_to != batch->dropped + batch->length) {   // the newest line is not shown
+    if (pane_batch_behind(batch)) {
         if (lines_waiting && times->lagging_since + pane_batch_interval_ms > at)
             at = times->lagging_since + pane_batch_interval_ms;
         if (!lines_waiting && paused < at)

@@ -6,7 +6,7 @@
 // - While output flows, an update shows the newest lines: a cut at the
 //   control's start and a small addition at its end when that does it, or
 //   else only the newest whole lines, at most pane_tail_chars characters.
-//   After each such update the control rests for a time that grows with the
+//   After every update the control rests for a time that grows with the
 //   window thread's own work in it (its CPU time: an update that the system
 //   pre-empted cost the window no more than a quick one), at most
 //   pane_longest_rest_ms; while lines keep waiting for the window (a flood
@@ -80,13 +80,16 @@ void pane_batch_add(pane_batch* batch, const wchar_t* line);
 // Whether the control differs from the text.
 int pane_batch_waiting(const pane_batch* batch);
 
+// Whether the control lacks the text's newest line.
+int pane_batch_behind(const pane_batch* batch);
+
 // How long the control rests after an update in which the window thread
 // worked work_ms (its own CPU time).
 uint64_t pane_rest_ms(uint64_t work_ms);
 
 // The moments that decide the control's next update, in ms on one clock.
 struct pane_times {
-    uint64_t lagging_since;   // the control fell behind the text
+    uint64_t lagging_since;   // the control last came to lack the newest line
     uint64_t newest_line;     // the newest line was added to the text
     uint64_t rest_until;      // the rest after the last update ends
 };

@@ -67,7 +67,7 @@ static void show_in_pane(HWND control, const wchar_t* text)
         pane_control = control;
     }
     times.newest_line = GetTickCount64();
-    if (!pane_batch_waiting(&pane))
+    if (!pane_batch_behind(&pane))
         times.lagging_since = times.newest_line;
     pane_batch_add(&pane, pane_text(text));
 }

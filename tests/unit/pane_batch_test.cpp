@@ -136,7 +136,10 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
     newest();   // more than 6000: the newest 60 lines only
     EXPECT_EQ(pane.replaced, 1);
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
+    EXPECT_TRUE(pane_batch_waiting(batch.get()));
+    EXPECT_FALSE(pane_batch_behind(batch.get()));
     add(1);     // a small addition to the newest lines: the newest 60 again
+    EXPECT_TRUE(pane_batch_behind(batch.get()));
     newest();
     EXPECT_EQ(pane.replaced, 2);
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
