@@ -67,9 +67,17 @@ pane_update pane_batch_update(pane_batch* batch)
 pane_update pane_batch_update_newest(pane_batch* batch)
 {
     uint64_t end = batch->dropped + batch->length;
-    if (batch->shown_from <= batch->dropped && batch->dropped <= batch->shown_to &&
-        end - batch->shown_to <= pane_tail_chars)
+    int little = batch->shown_to >= batch->dropped && end - batch->shown_to <= pane_tail_chars;
+    if (little && batch->shown_from <= batch->dropped)
         return pane_batch_update(batch);
+    // The control shows newest lines still in the text: add the new ones.
+    if (little && end - batch->shown_from <= 2 * pane_tail_chars) {
+        size_t keep = (size_t)(batch->shown_to - batch->shown_from);
+        pane_update update = {0, 0, keep, batch->text + (batch->shown_to - batch->dropped),
+                              (size_t)(end - batch->shown_from)};
+        batch->shown_to = end;
+        return update;
+    }
     // The newest whole lines: the text ends with a line end.
     size_t from = batch->length > pane_tail_chars ? batch->length - pane_tail_chars : 0;
     while (from > 0 && batch->text[from - 1] != L'\n')

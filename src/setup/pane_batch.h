@@ -5,7 +5,8 @@
 // is only brought up to date now and then, and cheaply while output flows:
 // - While output flows, an update shows the newest lines: a cut at the
 //   control's start and a small addition at its end when that does it, or
-//   else only the newest whole lines, at most pane_tail_chars characters.
+//   else only the newest whole lines, at most pane_tail_chars characters
+//   (to which small additions are then added).
 //   After every update the control rests for a time that grows with the
 //   window thread's own work in it (its CPU time: an update that the system
 //   pre-empted cost the window no more than a quick one), at most
@@ -116,6 +117,8 @@ pane_due pane_update_due(const pane_batch* batch, const pane_times* times, uint6
 pane_update pane_batch_update(pane_batch* batch);
 
 // The same, when that means a cut and an addition of at most
-// pane_tail_chars; else the control is to show only the newest whole lines
+// pane_tail_chars. Else, when the control shows only newest lines: the new
+// lines added to them, as long as it then holds at most twice
+// pane_tail_chars. Else the control is to show only the newest whole lines
 // of at most pane_tail_chars characters.
 pane_update pane_batch_update_newest(pane_batch* batch);

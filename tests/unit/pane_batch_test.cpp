@@ -138,8 +138,16 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
     EXPECT_TRUE(pane_batch_waiting(batch.get()));
     EXPECT_FALSE(pane_batch_behind(batch.get()));
-    add(1);     // a small addition to the newest lines: the newest 60 again
+    add(1);     // a small addition to the newest lines: added to them
     EXPECT_TRUE(pane_batch_behind(batch.get()));
+    newest();
+    EXPECT_EQ(pane.replaced, 1);
+    EXPECT_EQ(pane.text, expected.substr(expected.size() - 6100));
+    add(59);    // up to 12000 in all: added too
+    newest();
+    EXPECT_EQ(pane.replaced, 1);
+    EXPECT_EQ(pane.text, expected.substr(expected.size() - 12000));
+    add(1);     // beyond: the newest 60 again
     newest();
     EXPECT_EQ(pane.replaced, 2);
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
