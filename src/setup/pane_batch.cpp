@@ -71,7 +71,7 @@ pane_update pane_batch_update_newest(pane_batch* batch)
     if (little && batch->shown_from <= batch->dropped)
         return pane_batch_update(batch);
     // The control shows newest lines still in the text: add the new ones.
-    if (little && end - batch->shown_from <= 2 * pane_tail_chars) {
+    if (little && end - batch->shown_from <= 2 * (uint64_t)pane_tail_chars) {
         size_t keep = (size_t)(batch->shown_to - batch->shown_from);
         pane_update update = {0, 0, keep, batch->text + (batch->shown_to - batch->dropped),
                               (size_t)(end - batch->shown_from)};
