@@ -76,13 +76,13 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   lv_wine_stop
   LV_REL="$rel" LV_ISO="$iso" LV_SHOT="$demo/window.png" xvfb-run -a -s "-screen 0 1024x640x24" bash -c '
-    source tests/wine_env.sh; lv_wine_start
+    source tests/wine_env.sh; lv_wine_start; lv_wm_start
     wine "$LV_REL/Lornvale.exe" --iso "$LV_ISO" >/dev/null 2>&1 &
     launcher=$!
     for i in $(seq 1 150); do [ -f "$LV_REL/demo.shot" ] && break; sleep 0.2; done
     sleep 0.8   # the window paints the newest lines
     import -window root -trim +repage "$LV_SHOT"
-    wait $launcher; status=$?; lv_wine_stop; exit $status'
+    wait $launcher; status=$?; lv_wine_stop; lv_wm_stop; exit $status'
   status=$?
   show "first start with the window (under Xvfb; screenshot: build/demo/window.png)" "$rel" $status
   lv_wine_start

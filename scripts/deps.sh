@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake make g++ python3 googletest
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-      wine wine64 xvfb xauth
+      wine wine64 xvfb xauth openbox
       libvulkan-dev mesa-vulkan-drivers
       python3-pefile imagemagick genisoimage
       clang libclang-rt-14-dev clang-tidy ccache)

@@ -43,16 +43,17 @@ exit 0
 SCENARIO
 
   xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    source "$0/tests/wine_env.sh"; lv_wine_start
+    source "$0/tests/wine_env.sh"; lv_wine_start; lv_wm_start
     rel=$1; out=$2
     wine "$rel/Lornvale.exe" --iso "$(winepath -w "$rel/disc.iso" 2>/dev/null)" >/dev/null 2>&1 &
+    launcher=$!
     for i in $(seq 1 300); do [ -f "$rel/shot.ready" ] && break; sleep 0.2; done
     sleep 2   # let the window paint its last lines
     import -window root -trim +repage "$out"
     touch "$rel/shot.done"
     wine taskkill /im Lornvale.exe >/dev/null 2>&1
-    wait
-    lv_wine_stop' "$top" "$rel" "$out"
+    wait $launcher
+    lv_wine_stop; lv_wm_stop' "$top" "$rel" "$out"
   [ -f "$out" ] && echo "saved $out"
 }
 

@@ -52,12 +52,12 @@ tail -n 3 "$results/e2e-nodisplay.log"
 
 echo "== end-to-end tests (Wine under Xvfb)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-  source tests/wine_env.sh; lv_wine_start
+  source tests/wine_env.sh; lv_wine_start; lv_wm_start
   bash tests/wine_gtest.sh "$0" e2e "$1" "$2" "-NoDisplay*"
   bash tests/wine_gtest.sh "$(dirname "$0")/setup_win_tests.exe" setup-win "$1" "$2"
   bash tests/wine_gtest.sh "$(dirname "$0")/settings_win_tests.exe" settings-win "$1" "$2"
   bash tests/wine_gtest.sh "$(dirname "$0")/window_win_tests.exe" window-win "$1" "$2"
-  lv_wine_stop' "$e2e" "$results" "$wresults"
+  lv_wine_stop; lv_wm_stop' "$e2e" "$results" "$wresults"
 tail -n 3 "$results/e2e.log"
 echo "== setup runner in process (Wine under Xvfb)"
 tail -n 3 "$results/setup-win.log"

@@ -27,3 +27,20 @@ mkdir -p "$LV_BUILD/e2e-tmp"
 ln -sfn "$LV_BUILD/e2e-tmp" "$WINEPREFIX/dosdevices/s:"
 lv_wine_start() { wineserver -p >/dev/null 2>&1 || true; }
 lv_wine_stop() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
+# A window manager on the Xvfb display, as a player's desktop has: without
+# one, Wine spends about 2 s hiding each window it destroys. Call after the
+# X server is up (inside xvfb-run); lv_wm_stop ends it by its process id.
+lv_wm_start() {
+  local ready="$LV_BUILD/openbox-ready.$$"
+  rm -f "$ready"
+  openbox --startup "touch $ready" >/dev/null 2>&1 &
+  lv_wm_pid=$!
+  for _ in $(seq 100); do [ -f "$ready" ] && break; sleep 0.05; done
+  rm -f "$ready"
+}
+lv_wm_stop() {
+  [ -n "${lv_wm_pid:-}" ] || return 0
+  kill "$lv_wm_pid" 2>/dev/null || true
+  wait "$lv_wm_pid" 2>/dev/null || true
+  lv_wm_pid=
+}

@@ -39,15 +39,21 @@ int pane_batch_waiting(const pane_batch* batch)
     return batch->shown_from != batch->dropped || batch->shown_to != batch->dropped + batch->length;
 }
 
+int pane_batch_behind(const pane_batch* batch)
+{
+    return batch->shown_to != batch->dropped + batch->length;
+}
+
 pane_update pane_batch_update(pane_batch* batch)
 {
-    pane_update update = {0, 0, 0, batch->text + batch->length};
+    pane_update update = {0, 0, 0, batch->text + batch->length, batch->length};
     if (batch->shown_from <= batch->dropped && batch->dropped <= batch->shown_to) {
         update.cut = (size_t)(batch->dropped - batch->shown_from);
         update.keep = (size_t)(batch->shown_to - batch->dropped);
         update.append = batch->text + update.keep;
     }
-    // Once the control's whole text is cut away, one replacement does it.
+    // Once the control's whole text is cut away, or it shows only the
+    // newest lines, one replacement does it.
     if (update.keep == 0 && batch->shown_from != batch->dropped) {
         update.replace = 1;
         update.cut = 0;
@@ -58,22 +64,54 @@ pane_update pane_batch_update(pane_batch* batch)
     return update;
 }
 
-uint64_t pane_rest_ms(uint64_t took_ms)
+pane_update pane_batch_update_newest(pane_batch* batch)
 {
-    if (took_ms <= pane_free_update_ms)
-        return 0;
-    uint64_t rest = (took_ms - pane_free_update_ms) * pane_rest_factor;
-    if (took_ms > pane_stall_ms)
-        rest += (took_ms - pane_stall_ms) * (pane_stall_rest_factor - pane_rest_factor);
-    if (rest > pane_longest_rest_ms)
-        rest = pane_longest_rest_ms;
-    return rest;
+    uint64_t end = batch->dropped + batch->length;
+    int little = batch->shown_to >= batch->dropped && end - batch->shown_to <= pane_tail_chars;
+    if (little && batch->shown_from <= batch->dropped)
+        return pane_batch_update(batch);
+    // The control shows newest lines still in the text: add the new ones.
+    if (little && end - batch->shown_from <= 2 * (uint64_t)pane_tail_chars) {
+        size_t keep = (size_t)(batch->shown_to - batch->shown_from);
+        pane_update update = {0, 0, keep, batch->text + (batch->shown_to - batch->dropped),
+                              (size_t)(end - batch->shown_from)};
+        batch->shown_to = end;
+        return update;
+    }
+    // The newest whole lines: the text ends with a line end.
+    size_t from = batch->length > pane_tail_chars ? batch->length - pane_tail_chars : 0;
+    while (from > 0 && batch->text[from - 1] != L'\n')
+        ++from;
+    batch->shown_from = batch->dropped + from;
+    batch->shown_to = end;
+    pane_update update = {1, 0, 0, batch->text + from, batch->length - from};
+    return update;
 }
 
-uint64_t pane_update_wait(uint64_t now, uint64_t lagging_since, uint64_t rest_until, int lines_waiting)
+uint64_t pane_rest_ms(uint64_t work_ms)
 {
-    uint64_t due = rest_until;
-    if (lines_waiting && lagging_since + pane_batch_interval_ms > due)
-        due = lagging_since + pane_batch_interval_ms;
-    return now >= due ? 0 : due - now;
+    if (work_ms > pane_longest_rest_ms / pane_rest_factor)
+        return pane_longest_rest_ms;
+    return work_ms * pane_rest_factor;
+}
+
+pane_due pane_update_due(const pane_batch* batch, const pane_times* times, uint64_t now, int lines_waiting)
+{
+    uint64_t at = times->rest_until;
+    uint64_t paused = times->newest_line + pane_pause_ms;
+    pane_due due = {pane_never, 0};
+    if (pane_batch_behind(batch)) {
+        if (lines_waiting && times->lagging_since + pane_batch_interval_ms > at)
+            at = times->lagging_since + pane_batch_interval_ms;
+        if (!lines_waiting && paused < at)
+            at = paused;
+    } else if (!lines_waiting) {
+        due.whole = 1;
+        if (paused > at)
+            at = paused;
+    } else {
+        return due;
+    }
+    due.wait = now >= at ? 0 : at - now;
+    return due;
 }

@@ -1,15 +1,25 @@
 // The output pane's text, kept here exactly as adding every shown line to the
 // pane one by one would leave it, cut-backs included. Putting text into an
-// edit control costs a layout and a repaint each time (tens of milliseconds
-// under Wine once the control holds much), so the control is only brought up
-// to date now and then: while lines keep waiting for the window (a flood) at
-// most every pane_batch_interval_ms, and after an update that took long the
-// control rests for a time that grows with what it took, so that the window
-// keeps answering and keeps up with the output. Once the window has caught
-// up, the control is brought up to date as soon as its rest is over. Each
-// update makes the control hold exactly this text, with the fewest edits: a
-// cut at its start and an addition at its end, or, once the control's text
-// has been cut away entirely, the whole text at once.
+// edit control costs a layout each time, and laying out a full pane takes
+// the window thread a tenth of a second and more under Wine, so the control
+// is only brought up to date now and then, and cheaply while output flows:
+// - While output flows, an update shows the newest lines: a cut at the
+//   control's start and a small addition at its end when that does it, or
+//   else only the newest whole lines, at most pane_tail_chars characters
+//   (to which small additions are then added).
+//   After every update the control rests for a time that grows with the
+//   window thread's own work in it (its CPU time: an update that the system
+//   pre-empted cost the window no more than a quick one), at most
+//   pane_longest_rest_ms; while lines keep waiting for the window (a flood
+//   it has not caught up with) it also waits at least
+//   pane_batch_interval_ms.
+// - Once the output has paused for pane_pause_ms with the window caught up,
+//   the control shows the newest lines whatever its rest, and after the
+//   rest the whole text: exactly this text, with the fewest edits (a cut at
+//   its start and an addition at its end, or the whole text at once). The
+//   run's end brings the whole text at once.
+// So the newest line is never long behind the status line, and a flood
+// costs the window little.
 #pragma once
 #include "setup/line_protocol.h"
 #include <stddef.h>
@@ -19,17 +29,17 @@ enum {
     // At most 60000 characters before a line is added (more are cut back
     // first), then the longest shown line, its CR LF and a terminator.
     pane_batch_chars = pane_trim_above + protocol_text_chars + 2,
-    pane_batch_interval_ms = 250,   // shortest lag of the control while lines keep coming
-    // After an update, the control rests for a time that grows with what
-    // the update took: not at all up to pane_free_update_ms, then
-    // pane_rest_factor times as long as it took beyond that, and steeper
-    // still for what it took beyond pane_stall_ms, a stall of the window
-    // that must stay rare.
-    pane_free_update_ms = 10,
-    pane_rest_factor = 20,
-    pane_stall_ms = 50,
-    pane_stall_rest_factor = 80,
-    pane_longest_rest_ms = 10000,
+    pane_batch_interval_ms = 250,   // shortest lag of the control while lines keep waiting
+    // After an update, the control rests pane_rest_factor times as long as
+    // the window thread worked in it, at most pane_longest_rest_ms: under a
+    // flood the pane takes at most a ninth of the window's time.
+    pane_rest_factor = 8,
+    pane_longest_rest_ms = 500,
+    // Output that pauses this long brings the control to the whole text.
+    pane_pause_ms = 100,
+    // The most an update while output flows adds to the control; more, and
+    // it shows only the newest whole lines of at most this many characters.
+    pane_tail_chars = 6000,
 };
 
 struct pane_batch {
@@ -43,14 +53,15 @@ struct pane_batch {
     uint64_t shown_to;
 };
 
-// What to do to the control so that it holds text: either set the whole
-// text, or remove cut characters from its start, put the caret at keep (its
-// length then) and add append there.
+// What to do to the control: either set its text to append, or remove cut
+// characters from its start, put the caret at keep (its length then) and
+// add append there. Either way it then holds length characters.
 struct pane_update {
     int replace;
     size_t cut;
     size_t keep;
     const wchar_t* append;   // zero-terminated; empty when nothing is new
+    size_t length;
 };
 
 // An empty pane, and an empty control.
@@ -67,18 +78,47 @@ size_t pane_add_line(wchar_t* text, size_t length, const wchar_t* line);
 // touched.
 void pane_batch_add(pane_batch* batch, const wchar_t* line);
 
-// Whether the control lags behind the text.
+// Whether the control differs from the text.
 int pane_batch_waiting(const pane_batch* batch);
 
-// How long the control rests after an update that took took_ms.
-uint64_t pane_rest_ms(uint64_t took_ms);
+// Whether the control lacks the text's newest line.
+int pane_batch_behind(const pane_batch* batch);
 
-// Milliseconds until the control, lagging behind the text since
-// lagging_since and resting until rest_until, is due for an update: 0 when
-// due now. While lines wait for the window it waits at least
-// pane_batch_interval_ms from lagging_since. All times in ms on one clock.
-uint64_t pane_update_wait(uint64_t now, uint64_t lagging_since, uint64_t rest_until, int lines_waiting);
+// How long the control rests after an update in which the window thread
+// worked work_ms (its own CPU time).
+uint64_t pane_rest_ms(uint64_t work_ms);
 
-// The edits that bring the control up to date, which the caller then makes;
-// from here on the control counts as holding the text.
+// The moments that decide the control's next update, in ms on one clock.
+struct pane_times {
+    uint64_t lagging_since;   // the control last came to lack the newest line
+    uint64_t newest_line;     // the newest line was added to the text
+    uint64_t rest_until;      // the rest after the last update ends
+};
+
+// The control's next update: in wait ms (0: now; pane_never: none is due
+// until more lines come), and whether it is to the whole text.
+struct pane_due {
+    uint64_t wait;
+    int whole;
+};
+static const uint64_t pane_never = UINT64_MAX;
+
+// When the control, whose text differs from batch's, is due, and for what.
+// While it lacks the newest line, an update that shows the newest lines:
+// once its rest is over; with lines waiting for the window not before
+// pane_batch_interval_ms from lagging_since, and without, at the latest
+// pane_pause_ms after the newest line. Once it ends with the newest line,
+// the whole text, with no lines waiting: once its rest is over and not
+// before pane_pause_ms after the newest line.
+pane_due pane_update_due(const pane_batch* batch, const pane_times* times, uint64_t now, int lines_waiting);
+
+// The edits that bring the control to the whole text, which the caller then
+// makes; from here on the control counts as holding it.
 pane_update pane_batch_update(pane_batch* batch);
+
+// The same, when that means a cut and an addition of at most
+// pane_tail_chars. Else, when the control shows only newest lines: the new
+// lines added to them, as long as it then holds at most twice
+// pane_tail_chars. Else the control is to show only the newest whole lines
+// of at most pane_tail_chars characters.
+pane_update pane_batch_update_newest(pane_batch* batch);

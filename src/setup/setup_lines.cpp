@@ -16,9 +16,8 @@
 // brought up to date now and then (setup/pane_batch.h).
 static pane_batch pane;
 static HWND pane_control;
-static ULONGLONG lagging_since;   // when the control last fell behind the text
-static ULONGLONG rest_until;      // no update before this, after a long one
-static int timer_set;             // pane_timer_id runs: the window comes back once the rest is over
+static pane_times times;   // on the GetTickCount64 clock
+static int timer_set;      // pane_timer_id runs: the window comes back when the control is due
 
 // The newest stage and progress of the lines handled since the controls were
 // last set: a flood can bring thousands in one block, and each setting costs
@@ -26,20 +25,23 @@ static int timer_set;             // pane_timer_id runs: the window comes back o
 static wchar_t stage_text[protocol_text_chars];
 static int stage_waiting, progress_waiting, progress_position;
 
-static double precise_ms()
+// The window thread's own time so far, user and kernel, in 100 ns units:
+// what an update cost the window, however long the system kept it waiting.
+static uint64_t thread_work()
 {
-    LARGE_INTEGER frequency, count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
+        return 0;
+    return ((uint64_t)kernel.dwHighDateTime << 32 | kernel.dwLowDateTime) +
+           ((uint64_t)user.dwHighDateTime << 32 | user.dwLowDateTime);
 }
 
-static void edit_pane(HWND control)
+static void edit_pane(HWND control, int whole)
 {
-    pane_update update = pane_batch_update(&pane);
+    pane_update update = whole ? pane_batch_update(&pane) : pane_batch_update_newest(&pane);
     if (update.replace) {
-        SetWindowTextW(control, pane.text);
-        SendMessageW(control, EM_SETSEL, (WPARAM)pane.length, (LPARAM)pane.length);
+        SetWindowTextW(control, update.append);
+        SendMessageW(control, EM_SETSEL, (WPARAM)update.length, (LPARAM)update.length);
         SendMessageW(control, EM_SCROLLCARET, 0, 0);
         return;
     }
@@ -51,12 +53,13 @@ static void edit_pane(HWND control)
     SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)update.append);
 }
 
-// Brings the control up to date, and lets it rest as long as that took.
-static void update_pane(HWND control)
+// Brings the control to the whole text or to the newest lines, and lets it
+// rest for the window's work in that.
+static void update_pane(HWND control, int whole)
 {
-    double start = precise_ms();
-    edit_pane(control);
-    rest_until = GetTickCount64() + pane_rest_ms((uint64_t)(precise_ms() - start));
+    uint64_t before = thread_work();
+    edit_pane(control, whole);
+    times.rest_until = GetTickCount64() + pane_rest_ms((thread_work() - before) / 10000);
     if (timer_set) {
         KillTimer(launcher_state.main_window, pane_timer_id);
         timer_set = 0;
@@ -69,8 +72,9 @@ static void show_in_pane(HWND control, const wchar_t* text)
         pane_batch_begin(&pane);
         pane_control = control;
     }
-    if (!pane_batch_waiting(&pane))
-        lagging_since = GetTickCount64();
+    times.newest_line = GetTickCount64();
+    if (!pane_batch_behind(&pane))
+        times.lagging_since = times.newest_line;
     pane_batch_add(&pane, pane_text(text));
 }
 
@@ -142,16 +146,20 @@ void show_setup_output()
     if (!pane_lagging(control))
         return;
     int waiting = setup_lines_waiting();
-    uint64_t wait = pane_update_wait(GetTickCount64(), lagging_since, rest_until, waiting);
-    if (wait == 0) {
-        update_pane(control);
-    } else if (!waiting && !timer_set) {
-        // Caught up while the control rests: come back when it is over (the
-        // rest does not change until the next update). With lines waiting,
-        // their handling asks again.
-        timer_set = SetTimer(launcher_state.main_window, pane_timer_id, (UINT)wait, nullptr) != 0;
+    pane_due due = pane_update_due(&pane, &times, GetTickCount64(), waiting);
+    if (due.wait == 0) {
+        update_pane(control, due.whole);
+        if (!pane_lagging(control))
+            return;
+        due = pane_update_due(&pane, &times, GetTickCount64(), waiting);   // the whole text, later
+    }
+    if (!waiting && !timer_set) {
+        // Caught up: come back when the control is due. Lines added
+        // meanwhile only put that later, and the timer asks again then. With
+        // lines waiting, their handling asks again.
+        timer_set = SetTimer(launcher_state.main_window, pane_timer_id, (UINT)due.wait, nullptr) != 0;
         if (!timer_set)
-            update_pane(control);
+            update_pane(control, 1);
     }
 }
 
@@ -160,7 +168,7 @@ void flush_setup_output()
     show_stage_and_progress();
     HWND control = launcher_state.output_pane;
     if (pane_lagging(control))
-        update_pane(control);
+        update_pane(control, 1);
 }
 
 void on_pane_timer()

@@ -27,11 +27,12 @@ void handle_setup_line(const char* line);
 struct setup_lines;
 void handle_setup_lines(const setup_lines* lines);
 
-// Brings the output pane up to date with every line handled so far when it
-// is due (setup/pane_batch.h): not while more lines wait for the window and
-// the pane has lagged for less than pane_batch_interval_ms, nor while it
-// rests after a long update. Caught up during a rest, it sets the window's
-// timer pane_timer_id, on which the window calls on_pane_timer.
+// Brings the output pane up to date with the lines handled so far when it is
+// due (setup/pane_batch.h): the newest lines once it has rested after its
+// last update (and, while more lines wait for the window, lagged for
+// pane_batch_interval_ms), or once the output has paused; the whole text
+// after a pause. Caught up before then, it sets the window's timer
+// pane_timer_id, on which the window calls on_pane_timer.
 void show_setup_output();
 enum { pane_timer_id = 0x7E01 };
 void on_pane_timer();

@@ -1,6 +1,7 @@
 // A first start on a busy PC: a real build keeps every core busy while its
 // output floods in, and the window falls far behind the script. Nothing the
 // script wrote may be lost, however late the window takes it.
+#include "e2e/cpu_load.h"
 #include "e2e/harness.h"
 #include "e2e/ui_driver.h"
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(BusyPc, EveryLineOfTheScriptArrivesInBatchMode)
     r.game_scenario("line STOP: window closed\nexit 0");
     DWORD status;
     {
-        cpu_load load;
+        cpu_load load(300000);
         status = r.run(L"--batch", 300000);
     }
     expect_every_line(r, status);
@@ -111,7 +112,7 @@ TEST(BusyPc, EveryLineOfTheScriptArrivesInTheWindow)
     r.game_scenario("line STOP: window closed\nexit 0");
     DWORD status;
     {
-        cpu_load load;
+        cpu_load load(300000);
         launch l = r.start(L"");
         ui_driver ui(l.id);
         ASSERT_TRUE(ui.found());

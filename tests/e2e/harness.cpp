@@ -441,34 +441,4 @@ bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms)
     return wait_box(pid, caption, timeout_ms) != nullptr;
 }
 
-
-cpu_load::cpu_load(DWORD limit_ms)
-{
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    std::wstring exe = build_folder() + L"\\tests\\python.exe";
-    for (DWORD i = 0; i < 2 * info.dwNumberOfProcessors; ++i) {
-        std::wstring cmd = L"\"" + exe + L"\" --spin " + std::to_wstring(limit_ms);
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                            &pi)) {
-            ADD_FAILURE() << "cannot start a busy loop: " << GetLastError();
-            continue;
-        }
-        CloseHandle(pi.hThread);
-        loops_.push_back(pi.hProcess);
-    }
-}
-
-cpu_load::~cpu_load()
-{
-    for (HANDLE loop : loops_) {
-        TerminateProcess(loop, 0);
-        WaitForSingleObject(loop, 5000);
-        CloseHandle(loop);
-    }
-}
-
 }  // namespace e2e

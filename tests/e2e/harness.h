@@ -107,21 +107,6 @@ private:
     std::wstring dir_;
 };
 
-// Busy loops on every core (twice as many as there are), as a build's
-// compilers make them: each ends by itself after at most limit_ms, and all
-// are ended by their process handles when this goes.
-class cpu_load {
-public:
-    explicit cpu_load(DWORD limit_ms = 300000);
-    ~cpu_load();
-    cpu_load(const cpu_load&) = delete;
-    cpu_load& operator=(const cpu_load&) = delete;
-    size_t loops() const { return loops_.size(); }
-
-private:
-    std::vector<HANDLE> loops_;
-};
-
 // Value of "key=" in a record (first match), or "<none>".
 std::string record_value(const std::vector<std::string>& record, const std::string& key);
 // Value of an environment variable in a record, or "<unset>".

@@ -1,10 +1,13 @@
 // The launcher window end to end: the real Lornvale.exe with the interpreter
 // stand-in playing a setup script, driven through its window.
+#include "e2e/cpu_load.h"
 #include "e2e/harness.h"
+#include "e2e/pane_lag.h"
 #include "e2e/ui_driver.h"
 #include "window/control_layout.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 
 using namespace e2e;
 
@@ -336,11 +339,8 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(ui.wait_text(ui.status, waiting, 120000));
     std::wstring expected;
-    for (int i = 0; i < 5001; ++i) {
-        if (expected.size() > 60000)
-            expected.erase(0, 20000);
-        expected += (i < 5000 ? std::wstring(99, L'x') : L"last line") + L"\r\n";
-    }
+    for (int i = 0; i < 5001; ++i)
+        add_pane_line(expected, i < 5000 ? std::wstring(99, L'x') : L"last line");
     std::wstring text = ui.text(ui.output);
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected);
@@ -348,6 +348,21 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     EXPECT_EQ(std::count(log.begin(), log.end(), "  " + std::string(99, 'x')), 5000);
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), 1u);
+}
+
+// A flood that pauses: the pane shows the newest line within a second of the
+// status line, on a quiet machine and with two busy loops on every core.
+TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
+{
+    for (bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "every core busy" : "quiet");
+        std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+        pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet");
+        EXPECT_TRUE(lag.status_seen);
+        EXPECT_TRUE(lag.pane_seen);
+        EXPECT_LE(lag.lag_ms, 1000);
+        EXPECT_TRUE(lag.whole_seen);
+    }
 }
 
 // Lines that arrive all at once: whenever the window has caught up (the
@@ -358,11 +373,7 @@ TEST(WindowOutput, AfterABurstThePaneHoldsTheTextOfAddingLinesOneByOne)
     release r;
     r.setup_script("burst 700 100\nwait-file go\nburst 450 100\nprint last line\nprint @need-iso\nexit 0\n");
     std::wstring expected;
-    auto add = [&](const std::wstring& line) {
-        if (expected.size() > 60000)
-            expected.erase(0, 20000);
-        expected += line + L"\r\n";
-    };
+    auto add = [&](const std::wstring& line) { add_pane_line(expected, line); };
     auto burst = [&](int count) {
         for (int i = 0; i < count; ++i) {
             std::wstring line = std::to_wstring(i) + L":";

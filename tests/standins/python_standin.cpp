@@ -28,8 +28,8 @@
 // environment to calls.txt beside this program.
 // "python.exe --sleeper <file>" is the grandchild: it writes its id and sleeps;
 // "python.exe --helper <file>" the helper, which prints its line first.
-// "python.exe --spin <ms>" keeps one core busy for at most that long (CPU load
-// for tests).
+// "python.exe --spin <ms>" keeps one core busy for that long, then ends: a
+// test's CPU load.
 #include "standins/scenario.h"
 
 static std::wstring root_dir, iso_path, here;
@@ -191,10 +191,9 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     if (argc == 3 && wcscmp(argv[1], L"--spin") == 0) {
-        ULONGLONG until = GetTickCount64() + wcstoul(argv[2], nullptr, 10);
-        for (volatile unsigned long spins = 0; GetTickCount64() < until;)
-            for (int i = 0; i < 1000000; ++i)
-                spins = spins + 1;
+        ULONGLONG end = GetTickCount64() + wcstoul(argv[2], nullptr, 10);
+        while (GetTickCount64() < end) {
+        }
         return 0;
     }
     if (argc == 3 && wcscmp(argv[1], L"--sleeper") == 0) {

@@ -19,16 +19,20 @@ struct control {
     int replaced = 0;
     void update(pane_batch* batch)
     {
-        pane_update u = pane_batch_update(batch);
+        apply(pane_batch_update(batch));
+    }
+    void apply(const pane_update& u)
+    {
         if (u.replace) {
             ++replaced;
-            text = batch->text;
-            return;
+            text = u.append;
+        } else {
+            ASSERT_LE(u.cut, text.size());
+            text.erase(0, u.cut);
+            ASSERT_EQ(u.keep, text.size());   // the caret goes to the end
+            text += u.append;
         }
-        ASSERT_LE(u.cut, text.size());
-        text.erase(0, u.cut);
-        ASSERT_EQ(u.keep, text.size());   // the caret goes to the end
-        text += u.append;
+        EXPECT_EQ(u.length, text.size());
     }
 };
 
@@ -106,25 +110,113 @@ TEST(PaneBatch, CutsOnlyWhenTheTextHoldsMoreThan60000)
     }
 }
 
-// Quick updates leave the control free; long ones make it rest, stalls of
-// the window much longer, never beyond the longest rest.
-TEST(PaneBatch, RestGrowsWithWhatTheUpdateTook)
+// While output flows, an update adds to the control what is small enough;
+// after more, the control shows only the newest whole lines, and the next
+// whole update puts everything back.
+TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
 {
-    struct { uint64_t took, rest; } rests[] = {
-        {0, 0}, {10, 0}, {11, 20}, {30, 400}, {50, 800}, {51, 880}, {100, 4800}, {200, 10000}, {100000, 10000},
+    std::unique_ptr<pane_batch> batch(new pane_batch());
+    pane_batch_begin(batch.get());
+    std::wstring expected;
+    control pane;
+    auto add = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            std::wstring line = numbered(expected.size(), 98);
+            add_one_by_one(expected, line);
+            pane_batch_add(batch.get(), line.c_str());
+        }
+    };
+    auto newest = [&]() { pane.apply(pane_batch_update_newest(batch.get())); };
+
+    add(59);   // 5900 characters: added as they are
+    newest();
+    EXPECT_TRUE(pane.text == expected);
+    EXPECT_EQ(pane.replaced, 0);
+    add(540);   // to 59900 characters
+    newest();   // more than 6000: the newest 60 lines only
+    EXPECT_EQ(pane.replaced, 1);
+    EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
+    EXPECT_TRUE(pane_batch_waiting(batch.get()));
+    EXPECT_FALSE(pane_batch_behind(batch.get()));
+    add(1);     // a small addition to the newest lines: added to them
+    EXPECT_TRUE(pane_batch_behind(batch.get()));
+    newest();
+    EXPECT_EQ(pane.replaced, 1);
+    EXPECT_EQ(pane.text, expected.substr(expected.size() - 6100));
+    add(59);    // up to 12000 in all: added too
+    newest();
+    EXPECT_EQ(pane.replaced, 1);
+    EXPECT_EQ(pane.text, expected.substr(expected.size() - 12000));
+    add(1);     // beyond: the newest 60 again
+    newest();
+    EXPECT_EQ(pane.replaced, 2);
+    EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
+    pane.update(batch.get());   // the whole text at once
+    EXPECT_EQ(pane.replaced, 3);
+    EXPECT_TRUE(pane.text == expected);
+    EXPECT_FALSE(pane_batch_waiting(batch.get()));
+    add(59);    // past 60000: a cut and an addition
+    newest();
+    EXPECT_EQ(pane.replaced, 3);
+    EXPECT_TRUE(pane.text == expected);
+    EXPECT_FALSE(pane_batch_waiting(batch.get()));
+
+    // A line longer than the newest lines may hold is shown whole.
+    std::wstring long_line(2500, L'y');
+    for (int i = 0; i < 4; ++i) {
+        add_one_by_one(expected, long_line);
+        pane_batch_add(batch.get(), long_line.c_str());
+    }
+    newest();
+    EXPECT_EQ(pane.text, long_line.substr(0, protocol_text_chars - 1) + L"\r\n" +
+                         long_line.substr(0, protocol_text_chars - 1) + L"\r\n");
+}
+
+// The rest grows with the window's work in an update, up to half a second.
+TEST(PaneBatch, RestGrowsWithTheWindowsWorkUpToItsLongest)
+{
+    struct { uint64_t work, rest; } rests[] = {
+        {0, 0}, {1, 8}, {30, 240}, {62, 496}, {63, 500}, {100, 500}, {100000, 500}, {UINT64_MAX, 500},
     };
     for (const auto& r : rests)
-        EXPECT_EQ(pane_rest_ms(r.took), r.rest) << r.took;
+        EXPECT_EQ(pane_rest_ms(r.work), r.rest) << r.work;
+}
 
-    // now, lagging since, resting until, lines waiting -> wait
-    struct { uint64_t now, lagging_since, rest_until; int waiting; uint64_t wait; } waits[] = {
-        {1000, 1000, 0, 0, 0},          // caught up, no rest: at once
-        {1000, 900, 1500, 0, 500},      // caught up while resting: once the rest is over
-        {1000, 900, 0, 1, 150},         // lines waiting: not before 250 ms of lag
-        {1000, 700, 0, 1, 0},
-        {1000, 700, 3000, 1, 2000},     // ... nor before the rest is over
-        {5000, 4900, 5000, 0, 0},
+// When the control is due, and for what: the newest lines after the rest
+// (and with lines waiting the shortest lag), or once the output has paused;
+// the whole text once it shows the newest line, the output has paused and
+// the rest is over.
+TEST(PaneBatch, DueForTheNewestLinesThenForTheWholeText)
+{
+    // A control that lacks the newest line, and one that shows only the
+    // newest lines.
+    std::unique_ptr<pane_batch> behind(new pane_batch()), newest(new pane_batch());
+    for (pane_batch* b : {behind.get(), newest.get()}) {
+        pane_batch_begin(b);
+        for (int i = 0; i < 100; ++i)
+            pane_batch_add(b, std::wstring(98, L'x').c_str());
+        pane_batch_update_newest(b);
+    }
+    pane_batch_add(behind.get(), L"the newest");
+
+    const uint64_t never = pane_never;
+    // control; lagging since, newest line, resting until; now, lines waiting -> wait, whole
+    struct { const pane_batch* batch; pane_times times; uint64_t now; int waiting; uint64_t wait; int whole; } cases[] = {
+        {behind.get(), {1000, 1000, 0}, 1000, 0, 0, 0},        // caught up, no rest: at once
+        {behind.get(), {900, 990, 1500}, 1000, 0, 90, 0},      // caught up while resting: once the output paused
+        {behind.get(), {900, 900, 1500}, 1000, 0, 0, 0},       // ... for 100 ms
+        {behind.get(), {900, 990, 1050}, 1000, 0, 50, 0},      // or once the rest is over, if sooner
+        {behind.get(), {900, 1000, 0}, 1000, 1, 150, 0},       // lines waiting: not before 250 ms of lag
+        {behind.get(), {700, 1000, 0}, 1000, 1, 0, 0},
+        {behind.get(), {700, 1000, 1400}, 1000, 1, 400, 0},    // ... nor before the rest is over
+        {newest.get(), {700, 1000, 0}, 1000, 1, never, 0},     // the newest shown, lines coming: nothing
+        {newest.get(), {700, 1000, 0}, 1000, 0, 100, 1},       // the whole text once the output paused
+        {newest.get(), {700, 1000, 1400}, 1000, 0, 400, 1},    // ... and the rest is over
+        {newest.get(), {700, 1000, 1400}, 2000, 0, 0, 1},
     };
-    for (const auto& w : waits)
-        EXPECT_EQ(pane_update_wait(w.now, w.lagging_since, w.rest_until, w.waiting), w.wait) << w.now << " " << w.rest_until;
+    for (const auto& c : cases) {
+        pane_due due = pane_update_due(c.batch, &c.times, c.now, c.waiting);
+        EXPECT_EQ(due.wait, c.wait) << c.now << " " << c.times.newest_line << " " << c.times.rest_until;
+        EXPECT_EQ(due.whole, c.whole) << c.now << " " << c.times.newest_line << " " << c.times.rest_until;
+    }
 }
