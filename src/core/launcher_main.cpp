@@ -15,18 +15,11 @@
 #include "settings/write_settings.h"
 #include "settings/vulkan_probe.h"
 #include "setup/keep_awake.h"
-#include "setup/setup_runner.h"
+#include "setup/setup_start.h"
 #include "window/launcher_window.h"
 #include <shellapi.h>
 #include <stdio.h>
 #include <string.h>
-
-launcher_state_record launcher_state;
-
-int form_path(wchar_t* out, const wchar_t* relative)
-{
-    return join_path(out, path_chars, launcher_state.install_dir, relative);
-}
 
 enum {
     module_path_chars = 32768,   // the longest path Windows can hand us
@@ -71,19 +64,6 @@ static DWORD read_command_line()
     iso_path_too_long = options.iso_path_too_long;
     copy_text(launcher_state.iso_path, iso_path_chars, options.iso_path);
     return 0;
-}
-
-int read_module_folder(wchar_t* folder, DWORD cap)
-{
-    DWORD n = GetModuleFileNameW(nullptr, folder, cap);
-    int whole = n > 0 && n < cap;
-    if (n >= cap)
-        n = cap - 1;
-    folder[n] = L'\0';
-    wchar_t* last = wcsrchr(folder, L'\\');
-    if (last)
-        *last = L'\0';
-    return whole;
 }
 
 static int is_plain(const wchar_t* text)

@@ -12,27 +12,41 @@ enum {
     path_chars = 260,   // every path formed beneath install_dir
 };
 
+// Who writes each field, and when. Unless a field says otherwise, only the
+// main thread touches it. The setup reader thread (setup/setup_reader.h)
+// reads batch, setup_job and main_window, all fixed before it starts, and
+// writes nothing here.
 struct launcher_state_record {
+    // Set by the run sequence at start (launcher_main), fixed from then on.
     wchar_t install_dir[install_dir_chars];        // no trailing backslash
     wchar_t release_version[release_version_chars];
-    wchar_t iso_path[iso_path_chars];              // empty when none
-    int batch;
+    wchar_t iso_path[iso_path_chars];              // from the command line; empty when none
+    int batch;                                     // read by the reader thread
     int no_start;
     int force_setup;
-    FILE* log_file;                                // launcher log, or null
-    HANDLE setup_job;                              // kill-on-close job, or null
-    // The running setup script when setup_job could not take it (or there is
-    // no job): kept so that it can still be ended. Main thread only; null
-    // otherwise.
-    HANDLE setup_loose_process;
-    wchar_t error_text[error_text_chars];          // reason of the last setup failure
+    FILE* log_file;                                // launcher log, or null; written on the main thread only
+    HANDLE setup_job;                              // kill-on-close job, or null; the reader thread ends
+                                                   // what an exited script left in it
 
-    // Setup run flags: touched on the main thread only.
+    // Set by start_setup when the job cannot take the script (or there is
+    // none), so that it can still be ended; let go when the run's end
+    // arrives (setup/setup_job.h). Null otherwise.
+    HANDLE setup_loose_process;
+    // The reason of the last setup failure: cleared by start_setup, set by
+    // start_setup's failures and by "@error " lines (handle_setup_line).
+    wchar_t error_text[error_text_chars];
+
+    // Setup run flags: start_setup clears them and sets setup_running;
+    // handle_setup_line sets setup_done and setup_need_iso; the window clears
+    // setup_running when the run's end arrives.
     int setup_running;
     int setup_done;
     int setup_need_iso;
 
-    // The launcher window and its controls; null in batch runs.
+    // The launcher window and its controls, set when the window is created
+    // (window/launcher_window.h); null in batch runs. They stay set once the
+    // window is destroyed (IsWindow tells). The reader thread posts its
+    // wake-ups to main_window.
     HWND main_window;
     HWND intro_label;
     HWND choose_button;
@@ -41,7 +55,7 @@ struct launcher_state_record {
     HWND status_label;
     HWND progress_bar;
     HWND output_pane;
-    HFONT message_font;
+    HFONT message_font;                            // set with the window and on each DPI change
 };
 
 extern launcher_state_record launcher_state;

@@ -1,5 +1,5 @@
 #include "core/launcher_main.h"
-#include "setup/setup_runner.h"
+#include "setup/setup_job.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {

@@ -36,8 +36,3 @@ const wchar_t* pane_text(const wchar_t* text)
 {
     return text[0] == L'@' ? text + 1 : text;
 }
-
-size_t pane_chars_to_remove(size_t length)
-{
-    return length > pane_trim_above ? pane_trim_chars : 0;
-}

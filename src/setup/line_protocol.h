@@ -1,13 +1,11 @@
 // The setup script's line protocol: which keyword a line carries, the text
-// after it, and what the output pane shows of it.
+// after it, and which lines the output pane shows, and how.
 #pragma once
 #include <stddef.h>
 
 enum {
     protocol_bytes = 2047,       // only a line's first bytes count for the protocol
     protocol_text_chars = 2048,  // wide text of those bytes and a terminator
-    pane_trim_above = 60000,     // the pane is cut back when it holds more than this
-    pane_trim_chars = 20000,     // ... by this many characters from its start
 };
 
 enum setup_line_kind {
@@ -29,6 +27,3 @@ int setup_line_shown(setup_line_kind kind);
 // The text the pane shows: the line without its first character when that is "@".
 const wchar_t* pane_text(const wchar_t* text);
 
-// How many characters to remove from the start of a pane that holds length
-// characters before a line is added.
-size_t pane_chars_to_remove(size_t length);

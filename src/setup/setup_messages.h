@@ -6,7 +6,6 @@
 // (setup/output_handover.h). The reader posts it when it queues output and
 // no wake-up is on its way; the window takes what waits, in order, and a
 // wake-up that finds nothing does nothing. Nothing travels in the message.
+// The run's end comes through the same queue, after its lines: no message of
+// its own.
 #define WM_SETUP_LINE (WM_APP + 1)
-// No longer posted: the run's end comes through the queue after its lines.
-// The window treats it as a wake-up like WM_SETUP_LINE.
-#define WM_SETUP_ENDED (WM_APP + 2)

@@ -1,5 +1,6 @@
 // start_setup: one run of the setup script, from the presence checks to the
-// hand-over of its output pipe to setup_reader.
+// hand-over of its output pipe to setup_reader. The pipe, the environment and
+// the job's hold on the script each have a file of their own.
 #include "core/child_process.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
@@ -7,16 +8,12 @@
 #include "core/release_paths.h"
 #include "setup/command_line.h"
 #include "setup/setup_reader.h"
-#include "setup/setup_runner.h"
+#include "setup/output_pipe.h"
+#include "setup/setup_environment.h"
+#include "setup/setup_job.h"
+#include "setup/setup_start.h"
 #include "setup/setup_start_seams.h"
 #include <stdlib.h>
-
-enum {
-    system_folder_chars = 260,
-    path_variable_chars = 780,   // three folders of at most 259 characters and two separators
-    pipe_name_chars = 96,
-    pipe_name_tries = 16,
-};
 
 static setup_pipe* allocate_pipe()
 {
@@ -47,102 +44,6 @@ static int absolute_image_path(const wchar_t* iso_path, wchar_t* out, DWORD cap)
     if (n == 0)
         lstrcpynW(out, iso_path, (int)cap);   // left as given; the script reports what it cannot open
     return 1;
-}
-
-static void set_setup_environment(const wchar_t* toolchain)
-{
-    wchar_t system[system_folder_chars] = L"", windows[system_folder_chars] = L"";
-    GetSystemDirectoryW(system, system_folder_chars);
-    GetWindowsDirectoryW(windows, system_folder_chars);
-    wchar_t path[path_variable_chars];
-    format_text(path, path_variable_chars, L"%ls;%ls;%ls", toolchain, system, windows);
-    SetEnvironmentVariableW(L"PATH", path);
-    SetEnvironmentVariableW(L"PYTHONHOME", nullptr);
-    SetEnvironmentVariableW(L"PYTHONPATH", nullptr);
-}
-
-// The script's output pipe. Our end is read with overlapped reads, so that
-// the reader can watch the script's process at the same time; the script's
-// end is inheritable. An anonymous pipe cannot be read that way, so this is
-// a named one of our own: the first instance of a name made from a random
-// token, for one local client, which is us, and open to our user alone. A
-// name that another process took first, by chance or on purpose, is passed
-// over for a fresh one. Returns 0 with GetLastError() set on failure.
-static int create_output_pipe(HANDLE* read_end, HANDLE* write_end)
-{
-    user_only_security own;
-    if (!make_user_only_security(&own))
-        return 0;
-    DWORD error = ERROR_PIPE_BUSY;
-    for (int attempt = 0; attempt < pipe_name_tries; ++attempt) {
-        uint64_t token = 0;
-        if (!setup_seams.new_pipe_token(&token))
-            return 0;
-        wchar_t name[pipe_name_chars];
-        format_text(name, pipe_name_chars, L"\\\\.\\pipe\\Lornvale Dizido setup %016llx", (unsigned long long)token);
-        HANDLE server = CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                         1, 0, setup_pipe_bytes, 0, &own.attributes);
-        if (server == INVALID_HANDLE_VALUE) {
-            error = GetLastError();
-            if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
-                continue;   // the name is taken: try the next one
-            break;
-        }
-        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-        HANDLE client = CreateFileW(name, GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
-        if (client == INVALID_HANDLE_VALUE) {
-            error = GetLastError();
-            CloseHandle(server);
-            break;
-        }
-        *read_end = server;
-        *write_end = client;
-        return 1;
-    }
-    SetLastError(error);
-    return 0;
-}
-
-void end_setup_script()
-{
-    if (launcher_state.setup_job)
-        TerminateJobObject(launcher_state.setup_job, 1);
-    if (launcher_state.setup_loose_process)
-        TerminateProcess(launcher_state.setup_loose_process, 1);
-}
-
-void forget_setup_script()
-{
-    if (launcher_state.setup_loose_process) {
-        CloseHandle(launcher_state.setup_loose_process);
-        launcher_state.setup_loose_process = nullptr;
-    }
-}
-
-// Puts the suspended script into setup_job. When the job cannot take it (or
-// there is none), a handle to it is kept so that it can still be ended.
-static void bind_to_launcher(HANDLE process)
-{
-    forget_setup_script();
-    if (launcher_state.setup_job) {
-        if (setup_seams.assign_to_job(launcher_state.setup_job, process))
-            return;
-        log_printf(L"the setup script could not be put into the job (Windows error %lu); it is ended on its own",
-                   GetLastError());
-    }
-    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &launcher_state.setup_loose_process,
-                         PROCESS_TERMINATE | SYNCHRONIZE, FALSE, 0))
-        launcher_state.setup_loose_process = nullptr;
-}
-
-// Ends a script whose output nobody will read, with everything it started.
-static void stop_unread_script(HANDLE process)
-{
-    end_setup_script();
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, 5000);
-    forget_setup_script();
 }
 
 int start_setup(const wchar_t* iso_path)
@@ -193,7 +94,7 @@ int start_setup(const wchar_t* iso_path)
             CloseHandle(nul);
         return 0;
     }
-    bind_to_launcher(started.hProcess);   // before it runs a single step
+    bind_setup_script(started.hProcess);   // before it runs a single step
     ResumeThread(started.hThread);
 
     // From here on we hold no copy of the write end: the reader sees the end

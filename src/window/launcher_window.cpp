@@ -16,7 +16,10 @@
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
-#include "setup/setup_runner.h"
+#include "setup/setup_job.h"
+#include "setup/setup_lines.h"
+#include "setup/setup_start.h"
+#include "window/output_pane.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -357,8 +360,7 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DROPFILES: on_drop_files(window, (HDROP)wparam); return 0;
     case WM_COPYDATA: return on_copy_data(window, (const COPYDATASTRUCT*)lparam);
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
-    case WM_SETUP_LINE:
-    case WM_SETUP_ENDED: on_setup_output(window); return 0;
+    case WM_SETUP_LINE: on_setup_output(window); return 0;
     case WM_TIMER: on_timer(wparam); return 0;
     default:
         if (is_taskbar_button_created(message)) {

@@ -7,7 +7,7 @@
 // byte of content whose top bit brings the control up to date after the line.
 #include "fuzz_support.h"
 #include "setup/line_protocol.h"
-#include "setup/pane_batch.h"
+#include "window/pane_batch.h"
 #include <wchar.h>
 #include <memory>
 

@@ -8,7 +8,10 @@
 #include "setup/line_block.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
-#include "setup/setup_runner.h"
+#include "setup/setup_job.h"
+#include "setup/setup_lines.h"
+#include "setup/setup_start.h"
+#include "window/output_pane.h"
 #include "setup/setup_start_seams.h"
 #include <aclapi.h>
 #include <commctrl.h>
@@ -34,7 +37,7 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
         on_pane_timer();
         return 0;
     }
-    if (message != WM_SETUP_LINE && message != WM_SETUP_ENDED)
+    if (message != WM_SETUP_LINE)
         return DefWindowProcW(w, message, wparam, lparam);
     ++inbox->wake_ups;
     for (queue_item item = take_setup_output(); item.kind != queue_nothing; item = take_setup_output()) {
@@ -114,7 +117,7 @@ protected:
         SetInformationJobObject(launcher_state.setup_job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
 
-    // Runs the window's messages until WM_SETUP_ENDED (at most a minute).
+    // Runs the window's messages until the run's end arrives (at most a minute).
     void pump_until_ended()
     {
         ULONGLONG deadline = GetTickCount64() + 60000;
@@ -125,7 +128,7 @@ protected:
             if (!got.ended)
                 MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         }
-        ASSERT_TRUE(got.ended) << "no WM_SETUP_ENDED";
+        ASSERT_TRUE(got.ended) << "the run's end never arrived";
     }
 
     DWORD processes_in_job()
@@ -284,7 +287,7 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     }
     setup_seams = saved_seams;
     MSG m;
-    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_ENDED, PM_NOREMOVE)) << "no reader may post";
+    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_LINE, PM_NOREMOVE)) << "no reader may post";
 }
 
 namespace {

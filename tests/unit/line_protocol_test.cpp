@@ -39,9 +39,3 @@ TEST(LineProtocol, Classifies)
         }
     }
 }
-
-TEST(LineProtocol, PaneIsCutBackAbove60000)
-{
-    EXPECT_EQ(pane_chars_to_remove(60000), 0u);
-    EXPECT_EQ(pane_chars_to_remove(60001), 20000u);
-}

@@ -1,5 +1,5 @@
 #include "setup/line_protocol.h"
-#include "setup/pane_batch.h"
+#include "window/pane_batch.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -219,4 +219,10 @@ TEST(PaneBatch, DueForTheNewestLinesThenForTheWholeText)
         EXPECT_EQ(due.wait, c.wait) << c.now << " " << c.times.newest_line << " " << c.times.rest_until;
         EXPECT_EQ(due.whole, c.whole) << c.now << " " << c.times.newest_line << " " << c.times.rest_until;
     }
+}
+
+TEST(PaneBatch, CutBackAbove60000)
+{
+    EXPECT_EQ(pane_chars_to_remove(60000), 0u);
+    EXPECT_EQ(pane_chars_to_remove(60001), 20000u);
 }

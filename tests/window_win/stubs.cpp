@@ -1,7 +1,10 @@
 #include "window_win/stubs.h"
 #include "core/launcher_state.h"
 #include "settings/write_settings.h"
-#include "setup/setup_runner.h"
+#include "setup/setup_job.h"
+#include "setup/setup_lines.h"
+#include "setup/setup_start.h"
+#include "window/output_pane.h"
 #include <commctrl.h>
 
 window_stubs stubs;

@@ -1,5 +1,10 @@
-#include "setup/pane_batch.h"
+#include "window/pane_batch.h"
 #include <wchar.h>
+
+size_t pane_chars_to_remove(size_t length)
+{
+    return length > pane_trim_above ? pane_trim_chars : 0;
+}
 
 void pane_batch_begin(pane_batch* batch)
 {

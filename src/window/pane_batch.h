@@ -26,6 +26,8 @@
 #include <stdint.h>
 
 enum {
+    pane_trim_above = 60000,     // the pane is cut back when it holds more than this
+    pane_trim_chars = 20000,     // ... by this many characters from its start
     // At most 60000 characters before a line is added (more are cut back
     // first), then the longest shown line, its CR LF and a terminator.
     pane_batch_chars = pane_trim_above + protocol_text_chars + 2,
@@ -63,6 +65,10 @@ struct pane_update {
     const wchar_t* append;   // zero-terminated; empty when nothing is new
     size_t length;
 };
+
+// How many characters to remove from the start of a pane that holds length
+// characters before a line is added.
+size_t pane_chars_to_remove(size_t length);
 
 // An empty pane, and an empty control.
 void pane_batch_begin(pane_batch* batch);
