@@ -28,6 +28,7 @@ addr2line=$(command -v x86_64-w64-mingw32-addr2line || true)
 [ -n "$addr2line" ] || { echo "x86_64-w64-mingw32-addr2line is missing (Debian binutils-mingw-w64-x86-64)" >&2; exit 2; }
 
 exec python3 - "$dbg" "$addr2line" "$1" <<'EOF'
+import os
 import re
 import struct
 import subprocess
@@ -50,22 +51,54 @@ image_base, dbg_stamp = pe_facts(dbg)
 
 
 def symbolize(offsets):
-    """'function at file:line' for each offset into Lornvale.exe."""
+    """'function at file:line' for each offset into Lornvale.exe, with the
+    functions it was inlined into on further lines."""
     if not offsets:
         return []
-    out = subprocess.run([addr2line, "-f", "-C", "-p", "-e", dbg] + ["%#x" % (image_base + o) for o in offsets],
+    out = subprocess.run([addr2line, "-a", "-f", "-C", "-i", "-p", "-e", dbg]
+                         + ["%#x" % (image_base + o) for o in offsets],
                          check=True, capture_output=True, text=True).stdout.splitlines()
-    return out
+    entries = []
+    for line in out:
+        if line.startswith("0x"):
+            entries.append(line.split(": ", 1)[1])
+        elif entries:
+            entries[-1] += "\n    " + line.strip()
+    # Without line information addr2line knows no function: the nearest
+    # symbol below the address names it.
+    for i, offset in enumerate(offsets):
+        if entries[i].startswith("??"):
+            below = [(a, n) for a, n in function_symbols() if a <= image_base + offset]
+            if below:
+                entries[i] = "%s+%#x (no line information)" % (below[-1][1], image_base + offset - below[-1][0])
+    return entries
 
 
-if not what.endswith(".dmp") and "Lornvale.exe+0x" not in what and re.search(r"\bat 0x|\+0x", what):
+symbols = []
+
+
+def function_symbols():
+    """(address, name) of the code symbols in the symbol file, sorted."""
+    if not symbols:
+        nm = addr2line[:-len("addr2line")] + "nm"
+        out = subprocess.run([nm, "-C", "--defined-only", dbg], check=True, capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            parts = line.split(" ", 2)
+            if len(parts) == 3 and parts[1] in "Tt":
+                symbols.append((int(parts[0], 16), parts[2]))
+        symbols.sort()
+    return symbols
+
+
+is_file = os.path.isfile(what)
+if not is_file and "Lornvale.exe+0x" not in what and re.search(r"\bat \S+;", what):
     place = re.search(r"\bat (\S+?);", what)
     print("the crash address %s lies outside Lornvale.exe: no launcher symbols for it"
           % (place.group(1) if place else "?"))
     sys.exit(0)
 
 m = re.search(r"Lornvale\.exe\+0x([0-9a-fA-F]+)", what)
-if m:
+if m and not is_file:
     offset = int(m.group(1), 16)
     print("Lornvale.exe+%#x: %s" % (offset, symbolize([offset])[0]))
     sys.exit(0)
