@@ -19,6 +19,7 @@ enum {
     box_text_chars = 600,     // the longest text below with a 259-character folder
     crash_line_bytes = 1024,  // the longest line needs about 400
     module_path_chars = MAX_PATH,
+    dump_wait_ms = 60000,     // under Wine a dump takes a few seconds
 };
 
 const char dump_name[] = "logs\\launcher-crash.dmp";
@@ -39,16 +40,24 @@ struct crash_record {
 
 crash_record crash;
 
+struct dump_request {
+    EXCEPTION_POINTERS* info;
+    DWORD thread;          // the crashing thread
+    crash_facts* facts;    // the writer's own copy of the dump part
+};
+
 // Writes the minidump of the crash; fills the dump part of facts.
-void write_dump(EXCEPTION_POINTERS* info, crash_facts* facts)
+DWORD WINAPI write_dump(void* parameter)
 {
+    const dump_request* request = (const dump_request*)parameter;
+    crash_facts* facts = request->facts;
     facts->dump_name = dump_name;
     HANDLE file = CreateFileW(crash.dump_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         facts->dump_failure = "logs\\launcher-crash.dmp could not be created";
         facts->dump_error = GetLastError();
-        return;
+        return 0;
     }
     HMODULE dbghelp = LoadLibraryExW(L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     write_dump_fn write =
@@ -57,7 +66,7 @@ void write_dump(EXCEPTION_POINTERS* info, crash_facts* facts)
         facts->dump_failure = dbghelp ? "dbghelp.dll has no MiniDumpWriteDump" : "dbghelp.dll could not be loaded";
         facts->dump_error = GetLastError();
     } else {
-        MINIDUMP_EXCEPTION_INFORMATION exception = {GetCurrentThreadId(), info, FALSE};
+        MINIDUMP_EXCEPTION_INFORMATION exception = {request->thread, request->info, FALSE};
         facts->dump_written = write(GetCurrentProcess(), GetCurrentProcessId(), file,
                                     (MINIDUMP_TYPE)(MiniDumpNormal | MiniDumpWithThreadInfo), &exception, nullptr,
                                     nullptr);
@@ -69,6 +78,30 @@ void write_dump(EXCEPTION_POINTERS* info, crash_facts* facts)
     CloseHandle(file);
     if (!facts->dump_written)
         DeleteFileW(crash.dump_path);   // a cut dump would only mislead
+    return 0;
+}
+
+// The dump is written on a thread of its own: the crashed thread may have
+// little stack left (a stack overflow). A writer that cannot get on (a lock
+// held by a damaged thread) is given up after dump_wait_ms and the report
+// goes on without it; what it uses is static, so it stays valid.
+void write_dump_aside(EXCEPTION_POINTERS* info, crash_facts* facts)
+{
+    static crash_facts written;
+    static dump_request request;
+    request = {info, GetCurrentThreadId(), &written};
+    HANDLE writer = CreateThread(nullptr, 0, write_dump, &request, 0, nullptr);
+    if (!writer) {
+        write_dump(&request);
+    } else if (WaitForSingleObject(writer, dump_wait_ms) != WAIT_OBJECT_0) {
+        written.dump_written = 0;
+        written.dump_failure = "the minidump was not written in time";
+        written.dump_error = ERROR_TIMEOUT;
+    }
+    facts->dump_written = written.dump_written;
+    facts->dump_name = written.dump_name;
+    facts->dump_failure = written.dump_failure;
+    facts->dump_error = written.dump_error;
 }
 
 // The module that holds an address outside Lornvale.exe, into facts.
@@ -103,7 +136,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     facts.address = (uint64_t)info->ExceptionRecord->ExceptionAddress;
     facts.exe_base = crash.exe_base;
     facts.exe_size = crash.exe_size;
-    write_dump(info, &facts);
+    write_dump_aside(info, &facts);
     if (facts.address - crash.exe_base >= crash.exe_size)
         find_module(facts.address, &facts);
     SYSTEMTIME now;

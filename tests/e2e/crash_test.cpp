@@ -150,10 +150,12 @@ TEST_P(LauncherCrash, LeavesAReportAndEndsWithTheExceptionCode)
     r.write(L"logs\\launcher-crash.dmp", "an older dump");
     r.setup_script(window ? "print @need-iso\nexit 0" : "pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
     launch l = r.start(c.args);
+    HWND launcher_window = nullptr;
     if (window) {
         ui_driver ui(l.id);
         ASSERT_TRUE(ui.found());
         ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+        launcher_window = ui.window;
     } else {
         ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
     }
@@ -167,6 +169,8 @@ TEST_P(LauncherCrash, LeavesAReportAndEndsWithTheExceptionCode)
     CloseHandle(thread);
 
     if (window) {
+        // The window goes: it would only offer what can no longer happen.
+        EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(launcher_window); }));
         box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
         EXPECT_TRUE(b.found);
         EXPECT_EQ(b.text, L"The launcher stopped because of an error in the launcher itself.\n\nThe details are in "
