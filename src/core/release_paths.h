@@ -9,6 +9,7 @@ inline constexpr wchar_t logs[] = L"logs";
 inline constexpr wchar_t launcher_log[] = L"logs\\launcher.log";
 // Held by the launcher that owns the folder (core/single_instance.h).
 inline constexpr wchar_t lock_file[] = L"launcher.lock";
+inline constexpr wchar_t crash_dump[] = L"logs\\launcher-crash.dmp";   // the launcher's own crash
 inline constexpr wchar_t version_file[] = L"engine\\version.txt";
 inline constexpr wchar_t engine[] = L"engine";
 inline constexpr wchar_t python[] = L"engine\\python\\python.exe";

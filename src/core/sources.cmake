@@ -1,4 +1,5 @@
 list(APPEND LV_PURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/crash_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_lock_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_payload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
@@ -9,6 +10,7 @@ list(APPEND LV_PURE_SOURCES
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
