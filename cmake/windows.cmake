@@ -58,6 +58,9 @@ else()
   # The shipped file carries no symbols: the static C and C++ runtimes bring
   # about 270 KB of debug information. They stay beside it in Lornvale.dbg
   # (same addresses) for reading crash addresses with addr2line.
+  # Our own code carries line information too: scripts/symbolize.sh turns a
+  # crash address into a function and a source line.
+  target_compile_options(Lornvale PRIVATE -g)
   add_custom_command(TARGET Lornvale POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale> $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
     COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>

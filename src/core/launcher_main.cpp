@@ -1,6 +1,7 @@
 #include "core/launcher_main.h"
 #include "core/build_check.h"
 #include "core/child_process.h"
+#include "core/crash_report.h"
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
@@ -208,6 +209,7 @@ int launcher_main(HINSTANCE instance)
         report_message(message, MB_ICONERROR);
         return exit_folder_unusable;
     }
+    install_crash_report();
     if (!read_release_version()) {
         report_message(L"The engine folder is missing. Please unzip the whole release, keeping its folders.",
                        MB_ICONERROR);

@@ -7,6 +7,7 @@
 namespace rel {
 inline constexpr wchar_t logs[] = L"logs";
 inline constexpr wchar_t launcher_log[] = L"logs\\launcher.log";
+inline constexpr wchar_t crash_dump[] = L"logs\\launcher-crash.dmp";   // the launcher's own crash
 inline constexpr wchar_t version_file[] = L"engine\\version.txt";
 inline constexpr wchar_t engine[] = L"engine";
 inline constexpr wchar_t python[] = L"engine\\python\\python.exe";

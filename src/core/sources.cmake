@@ -1,4 +1,5 @@
 list(APPEND LV_PURE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/crash_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/instance_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_name.cpp
@@ -8,6 +9,7 @@ list(APPEND LV_PURE_SOURCES
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp

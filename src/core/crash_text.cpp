@@ -1,0 +1,95 @@
+#include "core/crash_text.h"
+
+namespace {
+
+// Appends to a fixed buffer and keeps room for the final line feed.
+struct line_writer {
+    char* out;
+    size_t cap;   // including the line feed and the terminator
+    size_t n;
+
+    void put(char c)
+    {
+        if (n + 2 < cap)
+            out[n++] = c;
+    }
+    void text(const char* s)
+    {
+        for (; *s; ++s)
+            put(*s);
+    }
+    void hex(uint64_t value, int min_digits)
+    {
+        char digits[16];
+        int count = 0;
+        do {
+            digits[count++] = "0123456789abcdef"[value & 0xF];
+            value >>= 4;
+        } while (value != 0);
+        for (; count < min_digits; --min_digits)
+            put('0');
+        while (count > 0)
+            put(digits[--count]);
+    }
+    void decimal(uint64_t value, int min_digits)
+    {
+        char digits[20];
+        int count = 0;
+        do {
+            digits[count++] = (char)('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (; count < min_digits; --min_digits)
+            put('0');
+        while (count > 0)
+            put(digits[--count]);
+    }
+    void file_name(const wchar_t* path)
+    {
+        const wchar_t* name = path;
+        for (const wchar_t* p = path; *p; ++p)
+            if (*p == L'\\' || *p == L'/')
+                name = p + 1;
+        for (; *name; ++name)
+            put(*name >= 0x20 && *name < 0x7F ? (char)*name : '?');
+    }
+};
+
+}  // namespace
+
+size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
+{
+    line_writer w = {out, cap, 0};
+    w.decimal((uint64_t)facts->hour, 2);
+    w.put(':');
+    w.decimal((uint64_t)facts->minute, 2);
+    w.put(':');
+    w.decimal((uint64_t)facts->second, 2);
+    w.text(" the launcher crashed: exception 0x");
+    w.hex(facts->code, 8);
+    w.text(" at ");
+    if (facts->address - facts->exe_base < facts->exe_size) {
+        w.text("Lornvale.exe+0x");
+        w.hex(facts->address - facts->exe_base, 1);
+    } else if (facts->module_path) {
+        w.file_name(facts->module_path);
+        w.text("+0x");
+        w.hex(facts->address - facts->module_base, 1);
+    } else {
+        w.text("0x");
+        w.hex(facts->address, 1);
+    }
+    if (facts->dump_written) {
+        w.text("; minidump ");
+        w.text(facts->dump_name);
+    } else {
+        w.text("; no minidump: ");
+        w.text(facts->dump_failure);
+        w.text(" (Windows error ");
+        w.decimal(facts->dump_error, 1);
+        w.put(')');
+    }
+    out[w.n++] = '\n';
+    out[w.n] = '\0';
+    return w.n;
+}

@@ -1,0 +1,32 @@
+// The log line of a crash of the launcher itself, formed without the heap
+// or the C runtime's formatting, so that it can be written from a process
+// whose heap may be damaged.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+struct crash_facts {
+    int hour, minute, second;     // local time of the crash
+    uint32_t code;                // exception code
+    uint64_t address;             // where it happened
+    uint64_t exe_base, exe_size;  // where Lornvale.exe lies in memory
+    // When the address lies outside Lornvale.exe: the path of the module
+    // that holds it and that module's base, or null when no module does.
+    const wchar_t* module_path;
+    uint64_t module_base;
+    // The minidump: written (dump_name), or why not (dump_failure, with
+    // the Windows error dump_error).
+    int dump_written;
+    const char* dump_name;
+    const char* dump_failure;
+    uint32_t dump_error;
+};
+
+// "hh:mm:ss the launcher crashed: exception 0x%08x at <place>; <dump>\n",
+// where the place is "Lornvale.exe+0x<offset>", "<module file name>+0x<offset>"
+// (non-ASCII characters as '?') or the bare address "0x<address>", and the
+// dump part is "minidump <name>" or "no minidump: <why> (Windows error <n>)".
+// Writes at most cap - 1 characters and a terminator (cap at least 2); a line
+// that does not fit is cut but still ends with its line feed. Returns its
+// length.
+size_t format_crash_line(const crash_facts* facts, char* out, size_t cap);

@@ -1,0 +1,236 @@
+// The launcher's own crash, caused from outside: a thread started inside
+// the running launcher faults. The player gets a box and two files to send,
+// a developer gets the place of the crash, and nothing the launcher started
+// outlives it.
+#include "e2e/harness.h"
+#include "e2e/ui_driver.h"
+#include <gtest/gtest.h>
+#include <dbghelp.h>
+#include <tlhelp32.h>
+#include <stdio.h>
+#include <string.h>
+
+using namespace e2e;
+
+namespace {
+
+const DWORD access_violation = 0xC0000005;
+
+// Where Lornvale.exe lies in process pid (0 when it cannot be seen).
+uint64_t launcher_base(DWORD pid)
+{
+    uint64_t base = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    if (snap == INVALID_HANDLE_VALUE)
+        return 0;
+    MODULEENTRY32W m = {};
+    m.dwSize = sizeof m;
+    for (BOOL more = Module32FirstW(snap, &m); more && !base; more = Module32NextW(snap, &m))
+        if (_wcsicmp(m.szModule, L"Lornvale.exe") == 0)
+            base = (uint64_t)m.modBaseAddr;
+    CloseHandle(snap);
+    return base;
+}
+
+// The offset in Lornvale.exe of the function whose (mangled) name starts
+// with prefix, read from the COFF symbol table of the build's Lornvale.dbg.
+uint64_t function_offset(const std::string& prefix)
+{
+    std::string file;
+    FILE* f = _wfopen((build_folder() + L"\\Lornvale.dbg").c_str(), L"rb");
+    if (!f)
+        return 0;
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        file.append(chunk, n);
+    fclose(f);
+    auto at = [&](size_t offset, size_t size) -> uint64_t {
+        uint64_t v = 0;
+        if (offset + size <= file.size())
+            memcpy(&v, &file[offset], size);
+        return v;
+    };
+    size_t header = at(0x3C, 4) + 4;   // past "PE\0\0"
+    size_t sections = header + 20 + at(header + 16, 2);
+    size_t symbols = at(header + 8, 4), count = at(header + 12, 4);
+    size_t strings = symbols + count * 18;
+    for (size_t i = 0; i < count; i += 1 + at(symbols + i * 18 + 17, 1)) {
+        size_t s = symbols + i * 18;
+        std::string name = at(s, 4) == 0 ? std::string(file.c_str() + std::min(file.size(), strings + at(s + 4, 4)))
+                                         : std::string(file.c_str() + s, strnlen(file.c_str() + s, 8));
+        int section = (int)(int16_t)at(s + 12, 2);
+        if (section > 0 && name.compare(0, prefix.size(), prefix) == 0)
+            return at(sections + (section - 1) * 40 + 12, 4) + at(s + 8, 4);
+    }
+    return 0;
+}
+
+bool process_running(const wchar_t* name)
+{
+    bool found = false;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W p = {};
+    p.dwSize = sizeof p;
+    for (BOOL more = Process32FirstW(snap, &p); more && !found; more = Process32NextW(snap, &p))
+        found = _wcsicmp(p.szExeFile, name) == 0;
+    CloseHandle(snap);
+    return found;
+}
+
+// The exception stream of a minidump, read with dbghelp.
+struct dump_facts {
+    bool read = false;
+    DWORD code = 0;
+    uint64_t address = 0;
+    bool lists_launcher = false;
+};
+
+dump_facts read_dump(const std::wstring& path)
+{
+    dump_facts d;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return d;
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    void* view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    void* stream = nullptr;
+    ULONG size = 0;
+    if (view && MiniDumpReadDumpStream(view, ExceptionStream, nullptr, &stream, &size)) {
+        auto* e = (MINIDUMP_EXCEPTION_STREAM*)stream;
+        d.read = true;
+        d.code = e->ExceptionRecord.ExceptionCode;
+        d.address = e->ExceptionRecord.ExceptionAddress;
+    }
+    if (view && MiniDumpReadDumpStream(view, ModuleListStream, nullptr, &stream, &size)) {
+        auto* list = (MINIDUMP_MODULE_LIST*)stream;
+        for (ULONG i = 0; i < list->NumberOfModules; ++i) {
+            auto* name = (MINIDUMP_STRING*)((char*)view + list->Modules[i].ModuleNameRva);
+            std::wstring text(name->Buffer, name->Length / 2);
+            d.lists_launcher |= text.size() >= 13 && _wcsicmp(text.c_str() + text.size() - 13, L"\\Lornvale.exe") == 0;
+        }
+    }
+    if (view)
+        UnmapViewOfFile(view);
+    if (mapping)
+        CloseHandle(mapping);
+    CloseHandle(file);
+    return d;
+}
+
+std::string hex(uint64_t v)
+{
+    char text[24];
+    snprintf(text, sizeof text, "0x%llx", (unsigned long long)v);
+    return text;
+}
+
+const char crash_prefix[] = "the launcher crashed: exception 0xc0000005 at ";
+const char dump_part[] = "; minidump logs\\launcher-crash.dmp";
+
+struct crash_case {
+    const char* name;
+    const wchar_t* args;
+    bool in_launcher;   // the fault lies in Lornvale.exe's own code, else at address 8
+};
+
+class LauncherCrash : public ::testing::TestWithParam<crash_case> {};
+
+}  // namespace
+
+// In batch mode while the setup script runs, and in the window while it
+// waits for the disc image. The thread either starts at an address where
+// nothing is (the fault lies outside every module), or in a launcher
+// function that reads through its pointer argument, given a bad one.
+TEST_P(LauncherCrash, LeavesAReportAndEndsWithTheExceptionCode)
+{
+    const crash_case& c = GetParam();
+    const bool window = wcsstr(c.args, L"--batch") == nullptr;
+    release r;
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    r.setup_script(window ? "print @need-iso\nexit 0" : "pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
+    launch l = r.start(c.args);
+    if (window) {
+        ui_driver ui(l.id);
+        ASSERT_TRUE(ui.found());
+        ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+    } else {
+        ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    }
+
+    uint64_t offset = c.in_launcher ? function_offset("_Z17format_crash_line") : 0;
+    uint64_t base = launcher_base(l.id);
+    ASSERT_TRUE(!c.in_launcher || (offset && base)) << "offset " << offset << " base " << base;
+    uint64_t start = c.in_launcher ? base + offset : 8;
+    HANDLE thread = CreateRemoteThread(l.process, nullptr, 0, (LPTHREAD_START_ROUTINE)start, (void*)8, 0, nullptr);
+    ASSERT_NE(thread, nullptr) << GetLastError();
+    CloseHandle(thread);
+
+    if (window) {
+        box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
+        EXPECT_TRUE(b.found);
+        EXPECT_EQ(b.text, L"The launcher stopped because of an error in the launcher itself.\n\nThe details are in "
+                          L"logs\\launcher.log and logs\\launcher-crash.dmp (in " + r.dir() +
+                          L"). If you report this, please attach those two files.");
+    } else {
+        EXPECT_FALSE(box_shown(l.id, L"Lornvale Dizido", 1000));
+    }
+    EXPECT_EQ(l.wait(), access_violation);
+
+    // The report's line comes last, whole; nothing ran on after it.
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    const std::string& line = log.back();
+    ASSERT_EQ(line.compare(0, strlen(crash_prefix), crash_prefix), 0) << line;
+    std::string place = line.substr(strlen(crash_prefix));
+    ASSERT_GE(place.size(), strlen(dump_part));
+    EXPECT_EQ(place.substr(place.size() - strlen(dump_part)), dump_part) << line;
+    place.resize(place.size() - strlen(dump_part));
+    uint64_t fault = 8;
+    if (c.in_launcher) {
+        ASSERT_EQ(place.compare(0, 15, "Lornvale.exe+0x"), 0) << line;
+        uint64_t at = strtoull(place.c_str() + 15, nullptr, 16);
+        EXPECT_TRUE(at >= offset && at < offset + 0x100) << line << " (the function lies at " << hex(offset) << ")";
+        fault = base + at;
+    } else {
+        EXPECT_EQ(place, "0x8");
+    }
+
+    dump_facts d = read_dump(r.path(L"logs\\launcher-crash.dmp"));
+    EXPECT_TRUE(d.read) << "dbghelp cannot read the dump";
+    EXPECT_EQ(d.code, access_violation);
+    EXPECT_EQ(d.address, fault);
+    EXPECT_TRUE(d.lists_launcher);
+
+    // Neither the script nor a game is left, and Wine's debugger never came.
+    if (!window) {
+        DWORD pid = (DWORD)strtoul(r.read(L"script.pid").c_str(), nullptr, 10);
+        HANDLE script = pid ? OpenProcess(SYNCHRONIZE, FALSE, pid) : nullptr;
+        if (script) {
+            EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the setup script still runs";
+            CloseHandle(script);
+        }
+    }
+    EXPECT_TRUE(r.game_record().empty()) << "a game was started";
+    EXPECT_FALSE(process_running(L"winedbg.exe"));
+    for (const std::string& entry : log)
+        EXPECT_EQ(entry.rfind("message: ", 0), std::string::npos) << entry;
+
+    // What a developer gets from the player: tests/symbolize_check.py reads it.
+    if (c.in_launcher) {
+        std::wstring sample = build_folder() + L"\\crash-sample";
+        CreateDirectoryW(sample.c_str(), nullptr);
+        CopyFileW(r.path(L"logs\\launcher-crash.dmp").c_str(), (sample + L"\\launcher-crash.dmp").c_str(), FALSE);
+        FILE* f = _wfopen((sample + L"\\line.txt").c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "%s\n", line.c_str());
+        fclose(f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LauncherCrash,
+                         ::testing::Values(crash_case{"BatchSetupFaultOutsideModules", L"--batch", false},
+                                           crash_case{"BatchSetupFaultInLauncher", L"--batch", true},
+                                           crash_case{"WindowWaitsForImageFaultInLauncher", L"", true},
+                                           crash_case{"WindowWaitsForImageFaultOutsideModules", L"", false}),
+                         [](const ::testing::TestParamInfo<crash_case>& info) { return info.param.name; });

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Checks scripts/symbolize.sh on a real crash of the launcher: the crash
+line and the minidump that the end-to-end test LauncherCrash left in
+<build>/crash-sample (a fault in the launcher function format_crash_line).
+Both must lead to that function and its source file.
+
+    python3 tests/symbolize_check.py <mingw build dir> --junit <report.xml>
+"""
+import argparse
+import pathlib
+import subprocess
+import sys
+from xml.sax.saxutils import quoteattr
+
+top = pathlib.Path(__file__).resolve().parent.parent
+FUNCTION = "format_crash_line("
+SOURCE = "src/core/crash_text.cpp:"
+
+
+def symbolize(build, what):
+    run = subprocess.run(["bash", str(top / "scripts/symbolize.sh"), "--dbg", str(build / "Lornvale.dbg"), what],
+                         capture_output=True, text=True)
+    return run.returncode, run.stdout + run.stderr
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("--junit", required=True)
+    args = ap.parse_args()
+    build = pathlib.Path(args.build)
+    sample = build / "crash-sample"
+    cases = []
+
+    def fresh(path):
+        if not path.exists():
+            return "%s is missing: run the end-to-end test LauncherCrash first" % path
+        if path.stat().st_mtime < (build / "Lornvale.dbg").stat().st_mtime:
+            return "%s is older than the build: run the end-to-end test LauncherCrash again" % path
+        return None
+
+    def check(name, path, wants):
+        problem = fresh(path)
+        if not problem:
+            what = path.read_text().splitlines()[0] if path.suffix == ".txt" else str(path)
+            status, out = symbolize(build, what)
+            missing = [w for w in wants if w not in out]
+            if status != 0 or missing:
+                problem = "status %d, missing %r in:\n%s" % (status, missing, out)
+        cases.append((name, problem))
+
+    check("log_line_names_the_function_and_line", sample / "line.txt", [FUNCTION, SOURCE])
+    check("dump_names_the_exception_and_function", sample / "launcher-crash.dmp",
+          ["exception 0xc0000005 in thread", "at Lornvale.exe+0x", FUNCTION, SOURCE, "stack of thread"])
+    status, out = symbolize(build, "the launcher crashed: exception 0xc0000005 at 0x8; minidump logs\\x.dmp")
+    cases.append(("address_outside_the_launcher_is_said",
+                  None if status == 0 and "lies outside Lornvale.exe" in out else "status %d: %s" % (status, out)))
+
+    failures = [c for c in cases if c[1]]
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<testsuites><testsuite name="SymbolizeCheck" tests="%d" failures="%d">' % (len(cases), len(failures))]
+    for name, problem in cases:
+        lines.append('<testcase classname="SymbolizeCheck" name=%s>' % quoteattr(name))
+        if problem:
+            lines.append("<failure message=%s/>" % quoteattr(problem))
+        lines.append("</testcase>")
+    lines.append("</testsuite></testsuites>")
+    pathlib.Path(args.junit).write_text("\n".join(lines) + "\n", encoding="utf-8")
+    for name, problem in cases:
+        print("%s %s%s" % ("FAIL" if problem else "ok  ", name, ": " + problem if problem else ""))
+    print("%d passed, %d failed" % (len(cases) - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
