@@ -57,7 +57,10 @@ struct line_writer {
 
 }  // namespace
 
-size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
+// Kept a function of its own in the optimised launcher: a fault while the
+// report is written then shows under its own name, and the crash tests start
+// a faulting thread here.
+__attribute__((noinline)) size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
 {
     line_writer w = {out, cap, 0};
     w.decimal((uint64_t)facts->hour, 2);
