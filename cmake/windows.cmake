@@ -23,9 +23,10 @@ target_link_options(Lornvale PRIVATE -municode -mwindows
 # unit (link-time optimisation), and the linker drops every function nothing
 # calls. Not -fdata-sections: with it ld moves the large zeroed buffers from
 # .bss into .data, into the file. tests/resource_check.py holds the file to
-# 64 KiB.
-target_compile_options(Lornvale PRIVATE -Os -flto -ffunction-sections)
-target_link_options(Lornvale PRIVATE -Os -flto -Wl,--gc-sections)
+# 64 KiB. The code is made at the link, so the line information is too (-g;
+# in DWARF 4, whose file names binutils' addr2line reads for such code).
+target_compile_options(Lornvale PRIVATE -Os -flto -ffunction-sections -gdwarf-4)
+target_link_options(Lornvale PRIVATE -Os -flto -g -gdwarf-4 -Wl,--gc-sections)
 
 # Every library but kernel32 and msvcrt is loaded on the first call into it,
 # so that a start straight into the game loads no window library at all
