@@ -88,7 +88,7 @@ void log_raw(const char* text)
         return;
     }
     line[0] = line[1] = ' ';
-    memcpy(line + 2, text, n);
+    memcpy(line + 2, text, n + 1);   // its zero, then the line feed over it
     line[2 + n] = '\n';
     write_line(line, n + 3);
 }
