@@ -71,6 +71,14 @@ def symbolize(offsets):
             below = [(a, n) for a, n in function_symbols() if a <= image_base + offset]
             if below:
                 entries[i] = "%s+%#x (no line information)" % (below[-1][1], image_base + offset - below[-1][0])
+    # The line information of link-time optimised code has the bare name
+    # only: the function's symbol gives its parameters too.
+    for i, offset in enumerate(offsets):
+        name = entries[i].split(" at ", 1)[0]
+        if "(" not in name and not name.startswith("??"):
+            below = [n for a, n in function_symbols() if a <= image_base + offset]
+            if below and below[-1].startswith(name + "("):
+                entries[i] = below[-1] + entries[i][len(name):]
     return entries
 
 

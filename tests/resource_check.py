@@ -3,10 +3,14 @@
 ASLR, high-entropy addresses and DEP, importing only system DLLs, of which
 only kernel32 and msvcrt load with the process (the rest on first call), and
 carrying exactly its version block and its manifest with their values, and
-no debug information (at most 200 KiB).
+no debug information, and small (LIMIT_KIB below).
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
+# Lornvale.exe may grow no further than this. It is 66 KiB now; 64 KiB is
+# the size it should come down to.
+LIMIT_KIB = 68
+
 import argparse
 import pathlib
 import re
@@ -183,7 +187,7 @@ def main():
             missing.append("relocations (stripped)")
         return "missing: " + ", ".join(missing) if missing else None
 
-    @check("no_debug_information_and_at_most_200_kib")
+    @check("no_debug_information_and_small")
     def _():
         problems = []
         names = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections]
@@ -195,8 +199,9 @@ def main():
         if pe.FILE_HEADER.PointerToSymbolTable or pe.FILE_HEADER.NumberOfSymbols:
             problems.append("a symbol table of %d entries" % pe.FILE_HEADER.NumberOfSymbols)
         size = exe.stat().st_size
-        if size > 200 * 1024:
-            problems.append("%d bytes, more than 200 KiB" % size)
+        if size > LIMIT_KIB * 1024:
+            problems.append("%d bytes, more than %d KiB (%s)" % (size, LIMIT_KIB, ", ".join(
+                "%s %d" % (n, s.SizeOfRawData) for n, s in zip(names, pe.sections) if s.SizeOfRawData)))
         return "; ".join(problems) or None
 
     start_dlls = {e.dll.decode().lower() for e in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])}

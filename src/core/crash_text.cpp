@@ -57,6 +57,15 @@ struct line_writer {
 
 }  // namespace
 
+// Kept a function of its own in the optimised launcher: a fault while the
+// report is written then shows under its own name, and the crash tests start
+// a faulting thread here. Not a clone either: the debug information names
+// a clone made at the link by no function.
+#if defined(__clang__)
+__attribute__((noinline))
+#else
+__attribute__((noinline, noclone))
+#endif
 size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
 {
     line_writer w = {out, cap, 0};

@@ -5,6 +5,7 @@
 #include <io.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 enum {
     log_text_chars = 4096,     // the design's cut: 4095 units and a terminator
@@ -29,18 +30,43 @@ int format_text(wchar_t* out, size_t cap, const wchar_t* format, ...)
     return fit;
 }
 
+// Appends one whole line to the log with a single write at its end, so that
+// the line never mixes with another writer's. A line that cannot be written
+// changes nothing for the player.
+static void write_line(const char* line, size_t n)
+{
+    intptr_t handle = _get_osfhandle(_fileno(launcher_state.log_file));
+    if (handle == -1)
+        return;
+    LARGE_INTEGER none = {};
+    DWORD written;
+    SetFilePointerEx((HANDLE)handle, none, nullptr, FILE_END);
+    WriteFile((HANDLE)handle, line, (DWORD)n, &written, nullptr);
+}
+
+static char* put_two_digits(char* p, int value)
+{
+    *p++ = (char)('0' + value / 10 % 10);
+    *p++ = (char)('0' + value % 10);
+    return p;
+}
+
 // The log line of text, "hh:mm:ss text\n" in UTF-8, into out
 // (log_line_bytes). Returns its length.
 static size_t form_log_line(char* out, const wchar_t* text)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char utf8[log_utf8_bytes];
-    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0)
-        utf8[0] = '\0';
-    int n = snprintf(out, log_line_bytes, "%02d:%02d:%02d %s\n", now.wHour % 100, now.wMinute % 100,
-                     now.wSecond % 100, utf8);
-    return n > 0 ? (size_t)n : 0;
+    char* p = put_two_digits(out, now.wHour);
+    *p++ = ':';
+    p = put_two_digits(p, now.wMinute);
+    *p++ = ':';
+    p = put_two_digits(p, now.wSecond);
+    *p++ = ' ';
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, p, log_utf8_bytes, nullptr, nullptr);
+    p += n > 0 ? n - 1 : 0;
+    *p++ = '\n';
+    return (size_t)(p - out);
 }
 
 void log_printf(const wchar_t* format, ...)
@@ -54,18 +80,27 @@ void log_printf(const wchar_t* format, ...)
     va_end(args);
 
     char line[log_line_bytes];
-    size_t n = form_log_line(line, text);
-    // A log line that cannot be written changes nothing for the player.
-    (void)fwrite(line, 1, n, launcher_state.log_file);
-    (void)fflush(launcher_state.log_file);
+    write_line(line, form_log_line(line, text));
 }
 
 void log_raw(const char* text)
 {
     if (!launcher_state.log_file)
         return;
-    (void)fprintf(launcher_state.log_file, "  %s\n", text);
-    (void)fflush(launcher_state.log_file);
+    // "  text\n", in one write for any line a setup script or the game sends
+    // (at most setup_line_max bytes); a longer text goes in three.
+    size_t n = strlen(text);
+    char line[2 + log_utf8_bytes + 1];
+    if (n > log_utf8_bytes) {
+        write_line("  ", 2);
+        write_line(text, n);
+        write_line("\n", 1);
+        return;
+    }
+    line[0] = line[1] = ' ';
+    memcpy(line + 2, text, n + 1);   // its zero, then the line feed over it
+    line[2 + n] = '\n';
+    write_line(line, n + 3);
 }
 
 void report_message(const wchar_t* text, UINT icon)

@@ -30,3 +30,13 @@ int join_path(wchar_t* out, size_t cap, const wchar_t* dir, const wchar_t* relat
     wmemcpy(out + a + 1, relative, b + 1);
     return 1;
 }
+
+int append_text(wchar_t* out, size_t cap, size_t* used, const wchar_t* text)
+{
+    size_t n = wcslen(text);
+    if (*used + n >= cap)
+        return 0;
+    wmemcpy(out + *used, text, n + 1);
+    *used += n;
+    return 1;
+}

@@ -1,17 +1,28 @@
 #include "settings/probe_request.h"
 #include "core/program_name.h"
-#include <stdio.h>
+#include "core/text.h"
 #include <wchar.h>
 
 static const wchar_t probe_switch[] = L"--vulkan-check ";
+
+// The token as exactly probe_token_digits lower-case hex digits.
+static void token_digits(wchar_t (&out)[probe_token_digits + 1], uint64_t token)
+{
+    for (int i = probe_token_digits - 1; i >= 0; --i, token >>= 4)
+        out[i] = L"0123456789abcdef"[token & 15];
+    out[probe_token_digits] = L'\0';
+}
 
 int format_probe_command_line(wchar_t* out, size_t cap, const wchar_t* exe, uint64_t token)
 {
     if (cap == 0)
         return 0;
-    int n = wcschr(exe, L'"') ? -1
-                              : swprintf(out, cap, L"\"%ls\" %ls%016llx", exe, probe_switch, (unsigned long long)token);
-    if (n < 0 || (size_t)n >= cap) {
+    wchar_t digits[probe_token_digits + 1];
+    token_digits(digits, token);
+    size_t used = 0;
+    if (wcschr(exe, L'"') || !append_text(out, cap, &used, L"\"") || !append_text(out, cap, &used, exe)
+        || !append_text(out, cap, &used, L"\" ") || !append_text(out, cap, &used, probe_switch)
+        || !append_text(out, cap, &used, digits)) {
         out[0] = L'\0';
         return 0;
     }
@@ -51,6 +62,11 @@ int read_probe_switch(const wchar_t* command_line, uint64_t* token)
 
 int probe_section_name(wchar_t* out, size_t cap, uint64_t token)
 {
-    int n = swprintf(out, cap, L"Local\\Lornvale-vulkan-check-%016llx", (unsigned long long)token);
-    return n >= 0 && (size_t)n < cap;
+    if (cap == 0)
+        return 0;
+    wchar_t digits[probe_token_digits + 1];
+    token_digits(digits, token);
+    size_t used = 0;
+    out[0] = L'\0';
+    return append_text(out, cap, &used, L"Local\\Lornvale-vulkan-check-") && append_text(out, cap, &used, digits);
 }

@@ -2,6 +2,11 @@
 
 static int com_loaded;
 
+// The taskbar's class and the interface the button is driven through, as
+// Windows defines them; the launcher needs no library of identifiers.
+static const CLSID taskbar_list_class = {0x56fdf344, 0xfd6d, 0x11d0, {0x95, 0x8a, 0x00, 0x60, 0x97, 0xc9, 0xa0, 0x90}};
+static const IID taskbar_list3_interface = {0xea1afb91, 0x9e28, 0x4b86, {0x90, 0xe9, 0x9e, 0x9f, 0x8a, 0x5e, 0xef, 0xaf}};
+
 static ITaskbarList3* open_list()
 {
     if (!com_loaded) {
@@ -10,7 +15,7 @@ static ITaskbarList3* open_list()
         com_loaded = 1;
     }
     ITaskbarList3* list = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(TaskbarList), nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskbarList3),
+    if (FAILED(CoCreateInstance(taskbar_list_class, nullptr, CLSCTX_INPROC_SERVER, taskbar_list3_interface,
                                 (void**)&list)))
         return nullptr;
     if (FAILED(list->HrInit())) {

@@ -478,3 +478,89 @@ TEST(Settings, WrittenWhenAScannerHoldsTheFileForAMoment)
         }
     }
 }
+
+namespace {
+// Runs the launcher under this test as its debugger and ends it, as a power
+// cut or the task manager would, where it first calls MoveFileExW (lv.ini.tmp
+// written and closed, not moved yet) or, with after_move, where that call
+// returns (lv.ini in place). Returns whether it was ended there.
+bool kill_at_the_move(const release& r, const std::wstring& args, bool after_move)
+{
+    BYTE* move = (BYTE*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "MoveFileExW");
+    launch l = r.start(args, {}, L"", DEBUG_ONLY_THIS_PROCESS);
+    if (!l.process)
+        return false;
+    DebugSetProcessKillOnExit(TRUE);
+    const BYTE trap = 0xCC;
+    BYTE original = 0, original_back = 0;
+    BYTE* back = nullptr;   // where the call returns to, once known
+    bool armed = false, killed = false;
+    for (;;) {
+        DEBUG_EVENT e = {};
+        if (!WaitForDebugEvent(&e, 60000)) {
+            ADD_FAILURE() << "no debug event for 60 s";
+            TerminateProcess(l.process, 0xDEAD);
+            return false;
+        }
+        DWORD answer = DBG_CONTINUE;
+        if (e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && e.u.CreateProcessInfo.hFile)
+            CloseHandle(e.u.CreateProcessInfo.hFile);
+        if (e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && e.u.LoadDll.hFile)
+            CloseHandle(e.u.LoadDll.hFile);
+        if (!armed && e.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT
+            && ReadProcessMemory(l.process, move, &original, 1, nullptr)
+            && WriteProcessMemory(l.process, move, &trap, 1, nullptr)) {
+            FlushInstructionCache(l.process, move, 1);
+            armed = true;
+        }
+        if (e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+            const EXCEPTION_RECORD& x = e.u.Exception.ExceptionRecord;
+            bool at_move = x.ExceptionCode == EXCEPTION_BREAKPOINT && x.ExceptionAddress == move;
+            bool at_back = x.ExceptionCode == EXCEPTION_BREAKPOINT && back && x.ExceptionAddress == back;
+            if ((at_move && !after_move) || at_back) {
+                killed = TerminateProcess(l.process, 0xDEAD) != 0;
+            } else if (at_move) {
+                // On to the return address, which the call left on the stack.
+                HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, e.dwThreadId);
+                CONTEXT c = {};
+                c.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+                GetThreadContext(thread, &c);
+                ReadProcessMemory(l.process, (void*)c.Rsp, &back, sizeof back, nullptr);
+                WriteProcessMemory(l.process, move, &original, 1, nullptr);
+                ReadProcessMemory(l.process, back, &original_back, 1, nullptr);
+                WriteProcessMemory(l.process, back, &trap, 1, nullptr);
+                FlushInstructionCache(l.process, nullptr, 0);
+                c.Rip = (DWORD64)move;
+                SetThreadContext(thread, &c);
+                CloseHandle(thread);
+            } else if (x.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                answer = DBG_EXCEPTION_NOT_HANDLED;
+            }
+        }
+        ContinueDebugEvent(e.dwProcessId, e.dwThreadId, answer);
+        if (e.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT)
+            return killed;
+    }
+}
+}  // namespace
+
+// A launcher ended between writing lv.ini.tmp and moving it leaves no lv.ini
+// (the next setup chooses again); one ended right after the move leaves the
+// whole file. Either way the next start finds no temporary file and leaves
+// lv.ini as it is.
+TEST(Settings, KilledAroundTheMoveLeavesNoCutFile)
+{
+    for (bool after_move : {false, true}) {
+        SCOPED_TRACE(after_move ? "after the move" : "before the move");
+        release r(after_move ? L"-after" : L"-before");
+        r.vulkan_loader("device 2 403000 1 Discrete\n");
+        r.setup_script("print @done\ninstall-game\nexit 0\n");
+        ASSERT_TRUE(kill_at_the_move(r, L"--batch --setup --no-start", after_move));
+        std::string left = after_move ? gpu_ini("Discrete") : "";
+        EXPECT_EQ(r.read(L"lv.ini"), left);
+        EXPECT_EQ(r.exists(L"lv.ini.tmp"), !after_move);
+        EXPECT_EQ(r.start(L"--batch --no-start").wait(), 0u);
+        EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
+        EXPECT_EQ(r.read(L"lv.ini"), left);
+    }
+}

@@ -162,3 +162,17 @@ write("handover_records", [("lock record", b"\0" + lock_record(1234, 0x2013A)),
                            ("share payload", b"\1" + image_payload(1, "\\\\server\\share\\disc.iso")),
                            ("relative payload", b"\1" + image_payload(1, "disc.iso")),
                            ("payload beyond the caller", b"\1" + image_payload(1, "C:\\" + "x" * 700))])
+
+# Options: the first byte says which arguments name existing files (bit i % 8
+# for argument i, counted from 1).
+option_lists = [
+    (0x00, []), (0x00, ["--batch", "--no-start"]), (0x00, ["--setup"]), (0x00, ["--iso", "C:\\a.iso"]),
+    (0xFF, ["--iso", "--batch"]), (0x00, ["--batch", "--iso"]), (0x00, ["--iso", ""]),
+    (0x00, ["--iso", "a.iso", "--iso", "b.iso"]), (0x00, ["--BATCH", "--batch=1", "-batch", "/batch", "--no-start "]),
+    (0x00, ["--iso", "x" * 600]), (0x02, ["C:\\Games\\disc.iso"]), (0x04, ["--batch", "D:\\DISC.ISO"]),
+    (0x02, ["rel.Iso", "--no-start"]), (0x08, ["--iso", "a.iso", "D:\\DISC.ISO"]), (0x02, ["D:\\DISC.ISO", "--iso", "b.iso"]),
+    (0x04, ["--iso", "C:\\Games\\disc.iso"]), (0x00, ["C:\\missing.iso"]), (0x02, ["C:\\x.iso.txt"]), (0x02, [".iso"]),
+    (0x02, ["iso"]), (0x02, ["x" * 515 + ".iso"]), (0x02, ["x" * 516 + ".iso"]),
+    (0x06, ["C:\\Program Files\\Lornvale \"Dizido\"\\disc.iso", "E:\\a b\\\\c.iSo"]),
+]
+write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])
