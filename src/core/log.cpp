@@ -30,17 +30,16 @@ int format_text(wchar_t* out, size_t cap, const wchar_t* format, ...)
     return fit;
 }
 
-// Appends one whole line to the log with a single write at its end, so that
-// the line never mixes with another writer's. A line that cannot be written
-// changes nothing for the player.
+// Appends one whole line to the log with a single write, so that the line
+// never mixes with another writer's: the log is opened for appending only
+// (open_log_file), so every write lands at its end. A line that cannot be
+// written changes nothing for the player.
 static void write_line(const char* line, size_t n)
 {
     intptr_t handle = _get_osfhandle(_fileno(launcher_state.log_file));
     if (handle == -1)
         return;
-    LARGE_INTEGER none = {};
     DWORD written;
-    SetFilePointerEx((HANDLE)handle, none, nullptr, FILE_END);
     WriteFile((HANDLE)handle, line, (DWORD)n, &written, nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The setup runner in window mode, in process: the reader thread's posts to
 // a window, handle_setup_line on real controls, and the failures that can
 // come after the script already runs.
+#include "core/log.h"
 #include "core/launcher_state.h"
 #include "core/text.h"
 #include "e2e/harness.h"
@@ -311,7 +312,7 @@ TEST_F(SetupWindow, AScriptTheJobRefusedIsStillEnded)
     release r;
     use_release(r);
     r.write(L"logs\\launcher.log", "");
-    launcher_state.log_file = _wfopen(r.path(L"logs\\launcher.log").c_str(), L"ab");
+    launcher_state.log_file = open_log_file(r.path(L"logs\\launcher.log").c_str());
     r.setup_script("pid script.pid\nsleep 120000");
     setup_seams.assign_to_job = job_refuses;
 

@@ -2,6 +2,7 @@
 // (stubs.cpp): a dropped disc image, and what the taskbar button and the
 // request to stay awake do at each start and end of a run. The taskbar list
 // and the system calls are recorded through the seams.
+#include "core/log.h"
 #include "core/launcher_state.h"
 #include "core/text.h"
 #include "e2e/harness.h"
@@ -129,7 +130,8 @@ protected:
         CreateDirectoryW(folder.c_str(), nullptr);
         copy_text(launcher_state.install_dir, install_dir_chars, folder.c_str());
         log_path = folder + L"\\launcher.log";
-        launcher_state.log_file = _wfopen(log_path.c_str(), L"wb");
+        DeleteFileW(log_path.c_str());
+        launcher_state.log_file = open_log_file(log_path.c_str());
         lstrcpyW(launcher_state.release_version, L"0.1");
         image = folder + L"\\disc.iso";
         FILE* f = _wfopen(image.c_str(), L"wb");
