@@ -26,9 +26,44 @@ static uint64_t thread_work()
            ((uint64_t)user.dwHighDateTime << 32 | user.dwLowDateTime);
 }
 
+// How many characters fill the control's view: its rows and its columns of
+// average characters in its font.
+static size_t view_chars(HWND control)
+{
+    RECT client;
+    TEXTMETRICW metrics;
+    HDC dc = GetDC(control);
+    if (!dc)
+        return pane_tail_chars;
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageW(control, WM_GETFONT, 0, 0));
+    BOOL measured = GetTextMetricsW(dc, &metrics) && GetClientRect(control, &client);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    if (!measured || metrics.tmHeight <= 0 || metrics.tmAveCharWidth <= 0)
+        return pane_tail_chars;
+    return pane_tail_for_view(client.bottom / metrics.tmHeight, client.right / metrics.tmAveCharWidth);
+}
+
+// Drawing the control off and on around its edits. The edit control redraws
+// its scroll bar at every change of its text or selection, which costs
+// several milliseconds each under Wine, and its own WM_SETREDRAW does not
+// stop that; the default handling hides it from drawing (it clears
+// WS_VISIBLE without a repaint). Turned on again, the control, scroll bar
+// included, is drawn once, at once: its update's work includes the drawing.
+static void drawing_off(HWND control)
+{
+    DefWindowProcW(control, WM_SETREDRAW, FALSE, 0);
+}
+
+static void drawing_on(HWND control)
+{
+    DefWindowProcW(control, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+}
+
 static void edit_pane(HWND control, int whole)
 {
-    pane_update update = whole ? pane_batch_update(&pane) : pane_batch_update_newest(&pane);
+    pane_update update = whole ? pane_batch_update(&pane) : pane_batch_update_newest(&pane, view_chars(control));
     if (update.replace) {
         SetWindowTextW(control, update.append);
         SendMessageW(control, EM_SETSEL, (WPARAM)update.length, (LPARAM)update.length);
@@ -48,7 +83,9 @@ static void edit_pane(HWND control, int whole)
 static void update_pane(HWND control, int whole)
 {
     uint64_t before = thread_work();
+    drawing_off(control);
     edit_pane(control, whole);
+    drawing_on(control);
     times.rest_until = GetTickCount64() + pane_rest_ms((thread_work() - before) / 10000);
     if (timer_set) {
         KillTimer(launcher_state.main_window, pane_timer_id);

@@ -69,14 +69,29 @@ pane_update pane_batch_update(pane_batch* batch)
     return update;
 }
 
-pane_update pane_batch_update_newest(pane_batch* batch)
+size_t pane_tail_for_view(long rows, long columns)
+{
+    if (rows <= 0 || columns <= 0)
+        return pane_least_tail_chars;
+    // Both are a window's size in pixels over a character's at most: no
+    // overflow, but the product is bounded first all the same.
+    if (rows > pane_tail_chars || columns > pane_tail_chars)
+        return pane_tail_chars;
+    size_t chars = (size_t)rows * (size_t)columns;
+    chars += chars / 4;
+    if (chars < (size_t)pane_least_tail_chars)
+        return pane_least_tail_chars;
+    return chars > (size_t)pane_tail_chars ? (size_t)pane_tail_chars : chars;
+}
+
+pane_update pane_batch_update_newest(pane_batch* batch, size_t tail)
 {
     uint64_t end = batch->dropped + batch->length;
-    int little = batch->shown_to >= batch->dropped && end - batch->shown_to <= pane_tail_chars;
+    int little = batch->shown_to >= batch->dropped && end - batch->shown_to <= tail;
     if (little && batch->shown_from <= batch->dropped)
         return pane_batch_update(batch);
     // The control shows newest lines still in the text: add the new ones.
-    if (little && end - batch->shown_from <= 2 * (uint64_t)pane_tail_chars) {
+    if (little && end - batch->shown_from <= 2 * (uint64_t)tail) {
         size_t keep = (size_t)(batch->shown_to - batch->shown_from);
         pane_update update = {0, 0, keep, batch->text + (batch->shown_to - batch->dropped),
                               (size_t)(end - batch->shown_from)};
@@ -84,9 +99,14 @@ pane_update pane_batch_update_newest(pane_batch* batch)
         return update;
     }
     // The newest whole lines: the text ends with a line end.
-    size_t from = batch->length > pane_tail_chars ? batch->length - pane_tail_chars : 0;
+    size_t from = batch->length > tail ? batch->length - tail : 0;
     while (from > 0 && batch->text[from - 1] != L'\n')
         ++from;
+    if (from == batch->length && from > 0) {   // the newest line alone is longer: it whole
+        from -= 2;
+        while (from > 0 && batch->text[from - 1] != L'\n')
+            --from;
+    }
     batch->shown_from = batch->dropped + from;
     batch->shown_to = end;
     pane_update update = {1, 0, 0, batch->text + from, batch->length - from};

@@ -5,8 +5,8 @@
 // is only brought up to date now and then, and cheaply while output flows:
 // - While output flows, an update shows the newest lines: a cut at the
 //   control's start and a small addition at its end when that does it, or
-//   else only the newest whole lines, at most pane_tail_chars characters
-//   (to which small additions are then added).
+//   else only the newest whole lines that fill the control's view, at most
+//   pane_tail_chars characters (to which small additions are then added).
 //   After every update the control rests for a time that grows with the
 //   window thread's own work in it (its CPU time: an update that the system
 //   pre-empted cost the window no more than a quick one), at most
@@ -40,8 +40,12 @@ enum {
     // Output that pauses this long brings the control to the whole text.
     pane_pause_ms = 100,
     // The most an update while output flows adds to the control; more, and
-    // it shows only the newest whole lines of at most this many characters.
+    // it shows only the newest whole lines: enough to fill its view (a
+    // quarter more characters than its rows times its columns), at least
+    // pane_least_tail_chars and at most pane_tail_chars. Laying out text
+    // costs the window in proportion to it.
     pane_tail_chars = 6000,
+    pane_least_tail_chars = 500,
 };
 
 struct pane_batch {
@@ -122,9 +126,13 @@ pane_due pane_update_due(const pane_batch* batch, const pane_times* times, uint6
 // makes; from here on the control counts as holding it.
 pane_update pane_batch_update(pane_batch* batch);
 
-// The same, when that means a cut and an addition of at most
-// pane_tail_chars. Else, when the control shows only newest lines: the new
-// lines added to them, as long as it then holds at most twice
-// pane_tail_chars. Else the control is to show only the newest whole lines
-// of at most pane_tail_chars characters.
-pane_update pane_batch_update_newest(pane_batch* batch);
+// How many characters the newest lines take to fill a view of rows rows of
+// columns average characters (pane_tail_for_view's bounds).
+size_t pane_tail_for_view(long rows, long columns);
+
+// The same as pane_batch_update, when that means a cut and an addition of at
+// most tail characters. Else, when the control shows only newest lines: the
+// new lines added to them, as long as it then holds at most twice tail.
+// Else the control is to show only the newest whole lines of at most tail
+// characters (or the newest line, when longer).
+pane_update pane_batch_update_newest(pane_batch* batch, size_t tail);

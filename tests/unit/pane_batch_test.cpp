@@ -126,7 +126,7 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
             pane_batch_add(batch.get(), line.c_str());
         }
     };
-    auto newest = [&]() { pane.apply(pane_batch_update_newest(batch.get())); };
+    auto newest = [&]() { pane.apply(pane_batch_update_newest(batch.get(), 6000)); };
 
     add(59);   // 5900 characters: added as they are
     newest();
@@ -168,8 +168,30 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
         pane_batch_add(batch.get(), long_line.c_str());
     }
     newest();
-    EXPECT_EQ(pane.text, long_line.substr(0, protocol_text_chars - 1) + L"\r\n" +
-                         long_line.substr(0, protocol_text_chars - 1) + L"\r\n");
+    std::wstring shown = long_line.substr(0, protocol_text_chars - 1) + L"\r\n";
+    EXPECT_EQ(pane.text, shown + shown);
+    // With a view that takes fewer characters than the newest line: that
+    // line alone, whole.
+    add_one_by_one(expected, long_line);
+    pane_batch_add(batch.get(), long_line.c_str());
+    pane.apply(pane_batch_update_newest(batch.get(), 500));
+    EXPECT_EQ(pane.text, shown);
+}
+
+// The newest lines fill the view: its rows times its columns and a quarter,
+// within bounds.
+TEST(PaneBatch, TailFillsTheView)
+{
+    struct { long rows, columns; size_t tail; } cases[] = {
+        {19, 80, 1900},                    // the window as it opens
+        {3, 20, pane_least_tail_chars},    // a tiny view: the least
+        {0, 80, pane_least_tail_chars},    // minimized
+        {-5, 80, pane_least_tail_chars},
+        {60, 200, pane_tail_chars},        // a large view: the most
+        {2000000000L, 2000000000L, pane_tail_chars},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pane_tail_for_view(c.rows, c.columns), c.tail) << c.rows << " x " << c.columns;
 }
 
 // The rest grows with the window's work in an update, up to half a second.
@@ -195,7 +217,7 @@ TEST(PaneBatch, DueForTheNewestLinesThenForTheWholeText)
         pane_batch_begin(b);
         for (int i = 0; i < 100; ++i)
             pane_batch_add(b, std::wstring(98, L'x').c_str());
-        pane_batch_update_newest(b);
+        pane_batch_update_newest(b, 6000);
     }
     pane_batch_add(behind.get(), L"the newest");
 
