@@ -17,6 +17,19 @@ endforeach()
 enable_language(RC)
 add_executable(Lornvale WIN32 ${LV_PURE_SOURCES} ${LV_WIN_SOURCES} ${CMAKE_SOURCE_DIR}/res/launcher.rc)
 target_include_directories(Lornvale PRIVATE ${CMAKE_SOURCE_DIR}/src ${LV_VK_INCLUDE})
+
+# The manifest as the executable carries it: the same XML without its
+# comments and indentation, which would otherwise take a 512-byte block of
+# the file. Remade when res/Lornvale.exe.manifest changes.
+set(LV_MANIFEST_SOURCE ${CMAKE_SOURCE_DIR}/res/Lornvale.exe.manifest)
+file(READ ${LV_MANIFEST_SOURCE} manifest)
+string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+string(REGEX REPLACE "[ \t]*\n[ \t\n]*" "\n" manifest "${manifest}")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest CONTENT "${manifest}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LV_MANIFEST_SOURCE})
+target_include_directories(Lornvale PRIVATE ${CMAKE_BINARY_DIR}/res)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
+                            OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest)
 target_link_options(Lornvale PRIVATE -municode -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 # The launcher mostly waits on other processes: it is built for size, as one
@@ -43,7 +56,7 @@ else()
   # GNU ld has no /DELAYLOAD: dlltool makes a delay import library per DLL,
   # linked ahead of the toolchain's own import libraries, which are then
   # never searched for these functions. The loading helper the delay
-  # libraries call comes with mingw-w64's runtime (libmingwex).
+  # libraries call is our own (src/core/delay_load.cpp).
   set(delay_libs)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
   foreach(dll ${LV_DELAYLOAD_DLLS})
@@ -59,6 +72,7 @@ else()
   add_custom_target(lv_delayload DEPENDS ${delay_libs})
   add_dependencies(Lornvale lv_delayload)
   target_link_libraries(Lornvale PRIVATE ${delay_libs})
+  target_sources(Lornvale PRIVATE ${CMAKE_SOURCE_DIR}/src/core/delay_load.cpp)
   add_custom_command(TARGET Lornvale POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Lornvale>
             -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake

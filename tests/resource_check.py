@@ -7,9 +7,8 @@ no debug information, and small (LIMIT_KIB below).
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
-# Lornvale.exe may grow no further than this. It is 66 KiB now; 64 KiB is
-# the size it should come down to.
-LIMIT_KIB = 68
+# Lornvale.exe may grow no further than this.
+LIMIT_KIB = 64
 
 import argparse
 import pathlib

@@ -10,7 +10,7 @@ import xml.etree.ElementTree as ET
 
 results = pathlib.Path(sys.argv[1])
 expected = ["unit.xml", "fuzz.xml", "static-check.xml", "e2e-nodisplay.xml", "e2e.xml", "setup-win.xml",
-            "settings-win.xml", "window-win.xml"]
+            "settings-win.xml", "window-win.xml", "core-win.xml"]
 
 
 def cases(report):

@@ -3,7 +3,6 @@
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
 #include "core/version_rules.h"
-#include <stdio.h>
 
 int build_is_current()
 {
@@ -13,12 +12,10 @@ int build_is_current()
     if (GetFileAttributesW(game) == INVALID_FILE_ATTRIBUTES)
         return 0;
 
-    FILE* f = open_own_file(stamp_path, L"rb");
-    if (!f)
-        return 0;
     char stamp[stamp_bytes_read + 1];
-    size_t n = fread(stamp, 1, stamp_bytes_read, f);
-    (void)fclose(f);   // read only: nothing to lose
+    long long n = read_own_file(stamp_path, stamp, stamp_bytes_read, nullptr);
+    if (n < 0)
+        return 0;
     stamp[n] = '\0';
 
     char version[version_utf8_bytes];

@@ -1,5 +1,4 @@
 #include "core/child_process.h"
-#include <io.h>
 
 enum {
     // InitializeProcThreadAttributeList asks for about 48 bytes for one
@@ -78,13 +77,22 @@ int start_child(const wchar_t* application, wchar_t* command_line, DWORD flags, 
     return ok ? 1 : 0;
 }
 
-FILE* open_own_file(const wchar_t* path, const wchar_t* mode)
+long long read_own_file(const wchar_t* path, void* into, size_t n, long long (*start_at)(long long size))
 {
-    FILE* f = _wfopen(path, mode);
-    if (f) {
-        intptr_t handle = _get_osfhandle(_fileno(f));
-        if (handle != -1)
-            SetHandleInformation((HANDLE)handle, HANDLE_FLAG_INHERIT, 0);
+    // No security attributes: the handle is not inheritable.
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    if (start_at) {
+        LARGE_INTEGER size, from;
+        from.QuadPart = start_at(GetFileSizeEx(file, &size) ? size.QuadPart : -1);
+        SetFilePointerEx(file, from, nullptr, FILE_BEGIN);
     }
-    return f;
+    size_t got = 0;
+    DWORD read = 0;
+    while (got < n && ReadFile(file, (char*)into + got, (DWORD)(n - got), &read, nullptr) && read > 0)
+        got += read;
+    CloseHandle(file);   // read only: nothing to lose
+    return (long long)got;
 }

@@ -2,7 +2,6 @@
 // standard input, one handle for both output streams, and nothing else.
 #pragma once
 #include <windows.h>
-#include <stdio.h>
 
 // NUL opened for reading, inheritable so that it can be a child's standard
 // input. INVALID_HANDLE_VALUE when it cannot be opened.
@@ -22,5 +21,9 @@ HANDLE open_nul_output();
 int start_child(const wchar_t* application, wchar_t* command_line, DWORD flags, const wchar_t* folder,
                 HANDLE input, HANDLE output, PROCESS_INFORMATION* started);
 
-// _wfopen for the launcher's own use: the stream's handle is never inherited.
-FILE* open_own_file(const wchar_t* path, const wchar_t* mode);
+// Reads at most n bytes of the file at path into into: from its start, or,
+// given start_at, from the byte that start_at picks for the file's size (-1
+// when unknown). The file is opened for reading only, shared with its
+// writers, and the handle is never inherited. Returns how many bytes were
+// read, or -1 when the file cannot be opened.
+long long read_own_file(const wchar_t* path, void* into, size_t n, long long (*start_at)(long long size));

@@ -4,7 +4,6 @@
 #include "core/log.h"
 #include "core/release_paths.h"
 #include <dbghelp.h>
-#include <io.h>
 
 // Everything the report needs once the process is damaged is made ready at
 // start: the handler itself allocates nothing, uses no C runtime stream, and
@@ -171,10 +170,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
 
 void install_crash_report()
 {
-    if (launcher_state.log_file) {
-        intptr_t handle = _get_osfhandle(_fileno(launcher_state.log_file));
-        crash.log = handle != -1 ? (HANDLE)handle : nullptr;
-    }
+    crash.log = launcher_state.log_file;
     crash.batch = launcher_state.batch;
     form_path(crash.dump_path, rel::crash_dump);
     const unsigned char* image = (const unsigned char*)GetModuleHandleW(nullptr);

@@ -105,14 +105,12 @@ static int refuse_long_folder(const wchar_t* folder)
 static int read_release_version()
 {
     wchar_t path[path_chars];
-    FILE* f = form_path(path, rel::version_file) ? open_own_file(path, L"rb") : nullptr;
-    if (!f)
-        return 0;
     char bytes[version_bytes_read + 1];
-    size_t n = fread(bytes, 1, version_bytes_read, f);
-    (void)fclose(f);   // read only: nothing to lose
+    long long n = form_path(path, rel::version_file) ? read_own_file(path, bytes, version_bytes_read, nullptr) : -1;
+    if (n < 0)
+        return 0;
     bytes[n] = '\0';
-    size_t len = trim_version(bytes, n);
+    size_t len = trim_version(bytes, (size_t)n);
     int units = 0;
     if (len > 0)
         units = MultiByteToWideChar(CP_UTF8, 0, bytes, (int)len, launcher_state.release_version,

@@ -2,7 +2,6 @@
 // subsystem needs lives here; it is zero at start and never freed.
 #pragma once
 #include <windows.h>
-#include <stdio.h>
 
 enum {
     install_dir_chars = 260,
@@ -24,7 +23,7 @@ struct launcher_state_record {
     int batch;                                     // read by the reader thread
     int no_start;
     int force_setup;
-    FILE* log_file;                                // launcher log, or null; written on the main thread only
+    HANDLE log_file;                               // launcher log, or null; written on the main thread only
     HANDLE setup_job;                              // kill-on-close job, or null; the reader thread ends
                                                    // what an exited script left in it
 

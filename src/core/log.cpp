@@ -1,8 +1,6 @@
 #include "core/log.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
-#include <fcntl.h>
-#include <io.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -36,11 +34,8 @@ int format_text(wchar_t* out, size_t cap, const wchar_t* format, ...)
 // written changes nothing for the player.
 static void write_line(const char* line, size_t n)
 {
-    intptr_t handle = _get_osfhandle(_fileno(launcher_state.log_file));
-    if (handle == -1)
-        return;
     DWORD written;
-    WriteFile((HANDLE)handle, line, (DWORD)n, &written, nullptr);
+    WriteFile(launcher_state.log_file, line, (DWORD)n, &written, nullptr);
 }
 
 static char* put_two_digits(char* p, int value)
@@ -120,20 +115,10 @@ static HANDLE open_for_appending(const wchar_t* path)
                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-FILE* open_log_file(const wchar_t* path)
+HANDLE open_log_file(const wchar_t* path)
 {
     HANDLE file = open_for_appending(path);
-    if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
-    int fd = _open_osfhandle((intptr_t)file, _O_APPEND);
-    if (fd == -1) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    FILE* f = _fdopen(fd, "ab");
-    if (!f)
-        _close(fd);
-    return f;
+    return file != INVALID_HANDLE_VALUE ? file : nullptr;
 }
 
 void log_lines_aside(const wchar_t* const* texts, int count)

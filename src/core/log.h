@@ -21,7 +21,7 @@ void show_message(const wchar_t* text, UINT icon);
 // Opens the launcher log at path for this launcher's life: a handle that
 // may only append (every write lands whole at the end, beside the writes of
 // another start), not inheritable. Null when it cannot be opened.
-FILE* open_log_file(const wchar_t* path);
+HANDLE open_log_file(const wchar_t* path);
 
 // For a start that does not own the folder and so never opens the log as
 // its own: appends count timestamped lines, as log_printf forms them, with

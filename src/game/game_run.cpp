@@ -20,16 +20,10 @@ void scan_stop_reason(const wchar_t* play_log, stop_lines* out)
     static char tail[play_log_tail_bytes + 1];   // main thread only, one run per process
     memset(tail, 0, sizeof tail);
     memset(out, 0, sizeof *out);
-    FILE* f = play_log[0] ? open_own_file(play_log, L"rb") : nullptr;
-    if (!f)
+    long long n = play_log[0] ? read_own_file(play_log, tail, play_log_tail_bytes, play_log_tail_start) : -1;
+    if (n < 0)
         return;
-    long long size = -1;
-    if (_fseeki64(f, 0, SEEK_END) == 0)
-        size = _ftelli64(f);
-    _fseeki64(f, play_log_tail_start(size), SEEK_SET);
-    size_t n = fread(tail, 1, play_log_tail_bytes, f);
     tail[n] = '\0';
-    (void)fclose(f);   // read only: nothing to lose
     scan_stop_lines(tail, out);
 }
 

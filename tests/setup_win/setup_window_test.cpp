@@ -334,7 +334,7 @@ TEST_F(SetupWindow, AScriptTheJobRefusedIsStillEnded)
         EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
         CloseHandle(script);
     }
-    fclose(launcher_state.log_file);
+    CloseHandle(launcher_state.log_file);
     launcher_state.log_file = nullptr;
     EXPECT_TRUE(contains(r.log(), "the setup script could not be put into the job (Windows error 5); it is ended on "
                                   "its own"));

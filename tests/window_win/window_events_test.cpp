@@ -159,7 +159,7 @@ protected:
             DestroyWindow(window);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {}   // the quit message of the destruction
-        fclose(launcher_state.log_file);
+        CloseHandle(launcher_state.log_file);
         launcher_state.log_file = nullptr;
         EXPECT_FALSE(taskbar_list.wrong_window);
         taskbar_seams = saved_taskbar;
@@ -222,7 +222,6 @@ protected:
 
     std::vector<std::string> log_lines()
     {
-        fflush(launcher_state.log_file);
         std::vector<std::string> lines;
         FILE* f = _wfopen(log_path.c_str(), L"rb");
         char line[4096];

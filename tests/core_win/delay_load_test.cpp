@@ -1,0 +1,91 @@
+// The delay-load helper, called as an import thunk calls it, on descriptors
+// laid out here the way dlltool lays them out (addresses as RVAs).
+#include <windows.h>
+#include <delayimp.h>
+#include <gtest/gtest.h>
+#include <string.h>
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* slot);
+
+namespace {
+
+DWORD rva(const void* p)
+{
+    return (DWORD)((const char*)p - (const char*)&__ImageBase);
+}
+
+// One library's delay import: two functions, by name.
+struct fake_import {
+    ImgDelayDescr descriptor;
+    HMODULE module;
+    FARPROC slots[3];
+    IMAGE_THUNK_DATA names[3];
+    struct {
+        WORD hint;
+        char name[40];
+    } by_name[2];
+    char dll[40];
+};
+fake_import imports[2];   // in the image: RVAs reach them
+
+fake_import* make_import(int i, const char* dll, const char* first, const char* second)
+{
+    fake_import* f = &imports[i];
+    memset(f, 0, sizeof *f);
+    strcpy(f->dll, dll);
+    strcpy(f->by_name[0].name, first);
+    strcpy(f->by_name[1].name, second);
+    for (int n = 0; n < 2; ++n)
+        f->names[n].u1.AddressOfData = rva(&f->by_name[n]);
+    f->descriptor = {dlattrRva, rva(f->dll), rva(&f->module), rva(f->slots), rva(f->names), 0, 0, 0};
+    return f;
+}
+
+DWORD raised;   // the delay-load exception seen, continued so that the call returns
+
+LONG WINAPI note_delay_exception(EXCEPTION_POINTERS* e)
+{
+    DWORD code = e->ExceptionRecord->ExceptionCode;
+    if ((code & 0xFFFF0000u) != 0xC06D0000u)
+        return EXCEPTION_CONTINUE_SEARCH;
+    raised = code;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+TEST(DelayLoad, LoadsOnceAndSetsEachSlot)
+{
+    fake_import* f = make_import(0, "kernel32.dll", "GetCurrentProcessId", "GetTickCount64");
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    FARPROC first = __delayLoadHelper2(&f->descriptor, &f->slots[0]);
+    EXPECT_EQ(first, GetProcAddress(kernel32, "GetCurrentProcessId"));
+    EXPECT_EQ(f->slots[0], first);
+    EXPECT_EQ(f->module, kernel32);
+    EXPECT_EQ(f->slots[1], nullptr);   // untouched until called
+    FARPROC second = __delayLoadHelper2(&f->descriptor, &f->slots[1]);
+    EXPECT_EQ(second, GetProcAddress(kernel32, "GetTickCount64"));
+    EXPECT_EQ(f->slots[1], second);
+    EXPECT_EQ(f->module, kernel32);
+    EXPECT_EQ(((DWORD(WINAPI*)())(void*)first)(), GetCurrentProcessId());
+}
+
+// A library or function that is not there raises the usual delay-load
+// exception; continued, the call returns null and the slot stays as it was.
+TEST(DelayLoad, MissingLibraryOrFunctionRaises)
+{
+    void* handler = AddVectoredExceptionHandler(1, note_delay_exception);
+    struct { const char* dll; const char* function; DWORD code; } cases[] = {
+        {"lv-no-such-library.dll", "Anything", 0xC06D007Eu},
+        {"kernel32.dll", "LvNoSuchFunction", 0xC06D007Fu},
+    };
+    for (const auto& c : cases) {
+        fake_import* f = make_import(1, c.dll, c.function, c.function);
+        raised = 0;
+        EXPECT_EQ(__delayLoadHelper2(&f->descriptor, &f->slots[0]), nullptr) << c.dll;
+        EXPECT_EQ(raised, c.code) << c.dll;
+        EXPECT_EQ(f->slots[0], nullptr) << c.dll;
+    }
+    RemoveVectoredExceptionHandler(handler);
+}
