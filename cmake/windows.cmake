@@ -32,14 +32,15 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
                             OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest)
 target_link_options(Lornvale PRIVATE -municode -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
-# The launcher mostly waits on other processes: it is built for size, as one
-# unit (link-time optimisation), and the linker drops every function nothing
-# calls. Not -fdata-sections: with it ld moves the large zeroed buffers from
+# The launcher mostly waits on other processes: it is built for size first
+# (-Oz; its setup reader keeps pace with a bare drain of the same output all
+# the same, bench/reader.sh), as one unit (link-time optimisation), and the
+# linker drops every function nothing calls. Not -fdata-sections: with it ld moves the large zeroed buffers from
 # .bss into .data, into the file. tests/resource_check.py holds the file to
 # 64 KiB. The code is made at the link, so the line information is too (-g;
 # in DWARF 4, whose file names binutils' addr2line reads for such code).
-target_compile_options(Lornvale PRIVATE -Os -flto -ffunction-sections -gdwarf-4)
-target_link_options(Lornvale PRIVATE -Os -flto -g -gdwarf-4 -Wl,--gc-sections)
+target_compile_options(Lornvale PRIVATE -Oz -flto -ffunction-sections -gdwarf-4)
+target_link_options(Lornvale PRIVATE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)
 
 # Every library but kernel32 and msvcrt is loaded on the first call into it,
 # so that a start straight into the game loads no window library at all
