@@ -17,7 +17,7 @@ import struct
 import sys
 import xml.etree.ElementTree as ET
 from io import BytesIO
-from xml.sax.saxutils import quoteattr
+from check_report import report
 
 try:
     import pefile
@@ -307,20 +307,7 @@ def main():
             got = as_tuple(children[i]) if i < len(children) else None
             return None if got == want else "got %r\nwant %r" % (got, want)
 
-    failures = [c for c in cases if c[1]]
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             '<testsuites><testsuite name="ResourceCheck" tests="%d" failures="%d">' % (len(cases), len(failures))]
-    for name, problem in cases:
-        lines.append('<testcase classname="ResourceCheck" name=%s>' % quoteattr(name))
-        if problem:
-            lines.append("<failure message=%s/>" % quoteattr(problem))
-        lines.append("</testcase>")
-    lines.append("</testsuite></testsuites>")
-    pathlib.Path(args.junit).write_text("\n".join(lines) + "\n", encoding="utf-8")
-    for name, problem in cases:
-        print("%s %s%s" % ("FAIL" if problem else "ok  ", name, ": " + problem if problem else ""))
-    print("%d passed, %d failed" % (len(cases) - len(failures), len(failures)))
-    return 1 if failures else 0
+    return report("ResourceCheck", cases, args.junit)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import argparse
 import pathlib
 import subprocess
 import sys
-from xml.sax.saxutils import quoteattr
+from check_report import report
 
 top = pathlib.Path(__file__).resolve().parent.parent
 FUNCTION = "format_crash_line("
@@ -56,20 +56,7 @@ def main():
     cases.append(("address_outside_the_launcher_is_said",
                   None if status == 0 and "lies outside Lornvale.exe" in out else "status %d: %s" % (status, out)))
 
-    failures = [c for c in cases if c[1]]
-    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
-             '<testsuites><testsuite name="SymbolizeCheck" tests="%d" failures="%d">' % (len(cases), len(failures))]
-    for name, problem in cases:
-        lines.append('<testcase classname="SymbolizeCheck" name=%s>' % quoteattr(name))
-        if problem:
-            lines.append("<failure message=%s/>" % quoteattr(problem))
-        lines.append("</testcase>")
-    lines.append("</testsuite></testsuites>")
-    pathlib.Path(args.junit).write_text("\n".join(lines) + "\n", encoding="utf-8")
-    for name, problem in cases:
-        print("%s %s%s" % ("FAIL" if problem else "ok  ", name, ": " + problem if problem else ""))
-    print("%d passed, %d failed" % (len(cases) - len(failures), len(failures)))
-    return 1 if failures else 0
+    return report("SymbolizeCheck", cases, args.junit)
 
 
 if __name__ == "__main__":

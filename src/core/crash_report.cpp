@@ -145,11 +145,8 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     facts.second = now.wSecond;
     size_t n = format_crash_line(&facts, crash.line, crash_line_bytes);
     if (crash.log) {
-        // Every log line is flushed as it is written: the file's end is
-        // where this one belongs.
-        LARGE_INTEGER none = {};
+        // The log's handle only appends: the line lands whole at its end.
         DWORD written = 0;
-        SetFilePointerEx(crash.log, none, nullptr, FILE_END);
         WriteFile(crash.log, crash.line, (DWORD)n, &written, nullptr);
     }
 

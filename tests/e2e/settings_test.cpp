@@ -372,22 +372,73 @@ TEST(NoDisplaySettingsWineLoader, NoDriverWithoutADisplay)
 }
 
 namespace {
-// Runs the launcher under this test as its debugger, stopped where it first
-// calls MoveFileExW, which it does only to move lv.ini.tmp into place. There,
-// the launcher has written and closed lv.ini.tmp: the test opens it without
-// delete sharing, as a virus scanner opens a file just written, lets the
-// launcher go on and closes the file held_ms later. Returns the launcher's
-// exit status; *held tells whether the file was held.
+// The launcher run under this test as its debugger, with a breakpoint where
+// it first calls MoveFileExW, which it does only to move lv.ini.tmp into
+// place: lv.ini.tmp is written and closed there, not moved yet.
+struct launcher_at_the_move {
+    BYTE* move = (BYTE*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "MoveFileExW");
+    launch l;
+    BYTE original = 0;
+    bool armed = false;
+
+    launcher_at_the_move(const release& r, const std::wstring& args)
+        : l(r.start(args, {}, L"", DEBUG_ONLY_THIS_PROCESS))
+    {
+        if (l.process)
+            DebugSetProcessKillOnExit(TRUE);
+    }
+
+    // What every debug event needs before the caller looks at it: the file
+    // handles it brings are closed, and the breakpoint is set as soon as the
+    // process can be written.
+    void take(const DEBUG_EVENT& e)
+    {
+        if (e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && e.u.CreateProcessInfo.hFile)
+            CloseHandle(e.u.CreateProcessInfo.hFile);
+        if (e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && e.u.LoadDll.hFile)
+            CloseHandle(e.u.LoadDll.hFile);
+        if (!armed && e.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT)
+            armed = set_trap(move, &original);
+    }
+
+    bool stopped_at(const EXCEPTION_RECORD& x, const BYTE* where) const
+    {
+        return x.ExceptionCode == EXCEPTION_BREAKPOINT && where && x.ExceptionAddress == where;
+    }
+
+    // Puts a breakpoint at where, keeping the byte it replaces in *kept.
+    bool set_trap(BYTE* where, BYTE* kept)
+    {
+        const BYTE trap = 0xCC;
+        if (!ReadProcessMemory(l.process, where, kept, 1, nullptr) ||
+            !WriteProcessMemory(l.process, where, &trap, 1, nullptr))
+            return false;
+        FlushInstructionCache(l.process, where, 1);
+        return true;
+    }
+
+    // The thread stopped at the breakpoint goes on into MoveFileExW itself,
+    // the breakpoint gone; c is its context, taken with the thread.
+    void go_on_into_the_move(HANDLE thread, CONTEXT& c)
+    {
+        WriteProcessMemory(l.process, move, &original, 1, nullptr);
+        FlushInstructionCache(l.process, move, 1);
+        c.Rip = (DWORD64)move;
+        SetThreadContext(thread, &c);
+    }
+};
+
+// Runs the launcher stopped at the move (launcher_at_the_move). There the
+// test opens lv.ini.tmp without delete sharing, as a virus scanner opens a
+// file just written, lets the launcher go on and closes the file held_ms
+// later. Returns the launcher's exit status; *held tells whether the file
+// was held.
 DWORD run_with_a_scanner(const release& r, const std::wstring& args, DWORD held_ms, bool* held)
 {
     *held = false;
-    BYTE* move = (BYTE*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "MoveFileExW");
-    launch l = r.start(args, {}, L"", DEBUG_ONLY_THIS_PROCESS);
-    if (!l.process)
+    launcher_at_the_move at(r, args);
+    if (!at.l.process)
         return 0xDEADBEEF;
-    DebugSetProcessKillOnExit(TRUE);
-    BYTE original = 0, trap = 0xCC;
-    bool armed = false;
     HANDLE scanned = INVALID_HANDLE_VALUE;
     ULONGLONG let_go_at = 0;
     DWORD status = 0xDEADBEEF;
@@ -402,38 +453,26 @@ DWORD run_with_a_scanner(const release& r, const std::wstring& args, DWORD held_
                 continue;
             }
             ADD_FAILURE() << "no debug event for 60 s";
-            TerminateProcess(l.process, 0xDEAD);
+            TerminateProcess(at.l.process, 0xDEAD);
             break;
         }
         DWORD answer = DBG_CONTINUE;
-        if (e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && e.u.CreateProcessInfo.hFile)
-            CloseHandle(e.u.CreateProcessInfo.hFile);
-        if (e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && e.u.LoadDll.hFile)
-            CloseHandle(e.u.LoadDll.hFile);
-        if (!armed && e.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT
-            && ReadProcessMemory(l.process, move, &original, 1, nullptr)
-            && WriteProcessMemory(l.process, move, &trap, 1, nullptr)) {
-            FlushInstructionCache(l.process, move, 1);
-            armed = true;
-        }
+        at.take(e);
         if (e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
             const EXCEPTION_RECORD& x = e.u.Exception.ExceptionRecord;
-            if (x.ExceptionCode == EXCEPTION_BREAKPOINT && x.ExceptionAddress == move) {
+            if (at.stopped_at(x, at.move)) {
                 HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, e.dwThreadId);
                 CONTEXT c = {};
                 c.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
                 GetThreadContext(thread, &c);
                 wchar_t from[1024] = {};
-                ReadProcessMemory(l.process, (void*)c.Rcx, from, sizeof from - sizeof(wchar_t), nullptr);
+                ReadProcessMemory(at.l.process, (void*)c.Rcx, from, sizeof from - sizeof(wchar_t), nullptr);
                 EXPECT_EQ(std::wstring(from), r.path(L"lv.ini.tmp"));
                 scanned = CreateFileW(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
                 *held = scanned != INVALID_HANDLE_VALUE;
                 let_go_at = GetTickCount64() + held_ms;
-                WriteProcessMemory(l.process, move, &original, 1, nullptr);
-                FlushInstructionCache(l.process, move, 1);
-                c.Rip = (DWORD64)move;
-                SetThreadContext(thread, &c);
+                at.go_on_into_the_move(thread, c);
                 CloseHandle(thread);
             } else if (x.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 answer = DBG_EXCEPTION_NOT_HANDLED;
@@ -480,58 +519,41 @@ TEST(Settings, WrittenWhenAScannerHoldsTheFileForAMoment)
 }
 
 namespace {
-// Runs the launcher under this test as its debugger and ends it, as a power
-// cut or the task manager would, where it first calls MoveFileExW (lv.ini.tmp
-// written and closed, not moved yet) or, with after_move, where that call
-// returns (lv.ini in place). Returns whether it was ended there.
+// Runs the launcher stopped at the move (launcher_at_the_move) and ends it
+// there, as a power cut or the task manager would, or, with after_move,
+// where that call returns (lv.ini in place). Returns whether it was ended
+// there.
 bool kill_at_the_move(const release& r, const std::wstring& args, bool after_move)
 {
-    BYTE* move = (BYTE*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "MoveFileExW");
-    launch l = r.start(args, {}, L"", DEBUG_ONLY_THIS_PROCESS);
-    if (!l.process)
+    launcher_at_the_move at(r, args);
+    if (!at.l.process)
         return false;
-    DebugSetProcessKillOnExit(TRUE);
-    const BYTE trap = 0xCC;
-    BYTE original = 0, original_back = 0;
+    BYTE original_back = 0;
     BYTE* back = nullptr;   // where the call returns to, once known
-    bool armed = false, killed = false;
+    bool killed = false;
     for (;;) {
         DEBUG_EVENT e = {};
         if (!WaitForDebugEvent(&e, 60000)) {
             ADD_FAILURE() << "no debug event for 60 s";
-            TerminateProcess(l.process, 0xDEAD);
+            TerminateProcess(at.l.process, 0xDEAD);
             return false;
         }
         DWORD answer = DBG_CONTINUE;
-        if (e.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && e.u.CreateProcessInfo.hFile)
-            CloseHandle(e.u.CreateProcessInfo.hFile);
-        if (e.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && e.u.LoadDll.hFile)
-            CloseHandle(e.u.LoadDll.hFile);
-        if (!armed && e.dwDebugEventCode != EXIT_PROCESS_DEBUG_EVENT
-            && ReadProcessMemory(l.process, move, &original, 1, nullptr)
-            && WriteProcessMemory(l.process, move, &trap, 1, nullptr)) {
-            FlushInstructionCache(l.process, move, 1);
-            armed = true;
-        }
+        at.take(e);
         if (e.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
             const EXCEPTION_RECORD& x = e.u.Exception.ExceptionRecord;
-            bool at_move = x.ExceptionCode == EXCEPTION_BREAKPOINT && x.ExceptionAddress == move;
-            bool at_back = x.ExceptionCode == EXCEPTION_BREAKPOINT && back && x.ExceptionAddress == back;
-            if ((at_move && !after_move) || at_back) {
-                killed = TerminateProcess(l.process, 0xDEAD) != 0;
+            bool at_move = at.stopped_at(x, at.move);
+            if ((at_move && !after_move) || at.stopped_at(x, back)) {
+                killed = TerminateProcess(at.l.process, 0xDEAD) != 0;
             } else if (at_move) {
                 // On to the return address, which the call left on the stack.
                 HANDLE thread = OpenThread(THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, e.dwThreadId);
                 CONTEXT c = {};
                 c.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
                 GetThreadContext(thread, &c);
-                ReadProcessMemory(l.process, (void*)c.Rsp, &back, sizeof back, nullptr);
-                WriteProcessMemory(l.process, move, &original, 1, nullptr);
-                ReadProcessMemory(l.process, back, &original_back, 1, nullptr);
-                WriteProcessMemory(l.process, back, &trap, 1, nullptr);
-                FlushInstructionCache(l.process, nullptr, 0);
-                c.Rip = (DWORD64)move;
-                SetThreadContext(thread, &c);
+                ReadProcessMemory(at.l.process, (void*)c.Rsp, &back, sizeof back, nullptr);
+                at.set_trap(back, &original_back);
+                at.go_on_into_the_move(thread, c);
                 CloseHandle(thread);
             } else if (x.ExceptionCode != EXCEPTION_BREAKPOINT) {
                 answer = DBG_EXCEPTION_NOT_HANDLED;
