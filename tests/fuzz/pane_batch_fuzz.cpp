@@ -1,10 +1,13 @@
 // The output pane's text against adding the lines one by one: the kept text
 // always equals a plain model of the cut-back rule, and whenever the
 // control is brought up to date (at fuzzed points), the edits it is given
-// leave it holding exactly that text.
+// leave it holding exactly that text; brought to the newest lines instead
+// (at other fuzzed points, for a fuzzed view), it holds the text's newest
+// whole lines, no more than the view allows.
 // Input: three bytes that say how many long lines come first (to reach the
 // cut-back quickly), then three bytes a line: its length (two bytes), and a
-// byte of content whose top bit brings the control up to date after the line.
+// byte of content whose top bit brings the control up to date after the
+// line, and whose next bit brings it to the newest lines.
 #include "fuzz_support.h"
 #include "setup/line_protocol.h"
 #include "window/pane_batch.h"
@@ -54,12 +57,8 @@ struct pane {
         FUZZ_CHECK(pane_batch_waiting(batch.get()));
     }
 
-    // Brings the control up to date as the window does.
-    void update()
+    void apply(const pane_update& u)
     {
-        FUZZ_CHECK(expected.compare(0, expected.size(), batch->text) == 0);
-        FUZZ_CHECK(expected.compare(0, expected.size(), by_rule.get()) == 0);
-        pane_update u = pane_batch_update(batch.get());
         FUZZ_CHECK(u.append != nullptr);
         if (u.replace) {
             control = u.append;
@@ -69,8 +68,30 @@ struct pane {
             FUZZ_CHECK(u.keep == control.size());
             control += u.append;
         }
+        FUZZ_CHECK(control.size() == u.length);
+    }
+
+    // Brings the control up to date as the window does.
+    void update()
+    {
+        FUZZ_CHECK(expected.compare(0, expected.size(), batch->text) == 0);
+        FUZZ_CHECK(expected.compare(0, expected.size(), by_rule.get()) == 0);
+        apply(pane_batch_update(batch.get()));
         FUZZ_CHECK(control == expected);
         FUZZ_CHECK(!pane_batch_waiting(batch.get()));
+    }
+
+    // Brings the control to the newest lines, for a view of tail characters,
+    // as the window does while output floods.
+    void newest(size_t tail, size_t newest_line)
+    {
+        apply(pane_batch_update_newest(batch.get(), tail));
+        size_t n = control.size();
+        FUZZ_CHECK(n >= newest_line + 2);   // the newest line at least
+        FUZZ_CHECK(n <= expected.size() && expected.compare(expected.size() - n, n, control) == 0);
+        FUZZ_CHECK(n == expected.size() || expected[expected.size() - n - 1] == L'\n');
+        FUZZ_CHECK(control == expected || n <= 2 * tail || n == newest_line + 2);
+        FUZZ_CHECK(!pane_batch_behind(batch.get()));
     }
 };
 }  // namespace
@@ -102,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         p.add(line);
         if (content & 0x80)
             p.update();
+        else if (content & 0x40)
+            p.newest(data[at + 1] * 37u, line.size());
     }
     p.update();
     return 0;
