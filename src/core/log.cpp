@@ -134,10 +134,7 @@ void log_lines_aside(const wchar_t* const* texts, int count)
     size_t used = 0;
     for (int i = 0; i < count; ++i)
         used += form_log_line(block + used, texts[i]);
-    // The end of the file, whatever the handle's position.
-    OVERLAPPED at_end = {};
-    at_end.Offset = at_end.OffsetHigh = 0xFFFFFFFF;
     DWORD written = 0;
-    WriteFile(file, block, (DWORD)used, &written, &at_end);
+    WriteFile(file, block, (DWORD)used, &written, nullptr);   // the handle only appends
     CloseHandle(file);
 }

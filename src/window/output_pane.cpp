@@ -9,7 +9,7 @@
 #include "window/pane_batch.h"
 
 // The pane's exact text, for the control it describes; the control is
-// brought up to date now and then (setup/pane_batch.h).
+// brought up to date now and then (window/pane_batch.h).
 static pane_batch pane;
 static HWND pane_control;
 static pane_times times;   // on the GetTickCount64 clock
