@@ -170,6 +170,8 @@ static void on_close(HWND window)
 // A disc image the player chose or dropped: a new run with it.
 static void start_with_image(const wchar_t* path)
 {
+    if (launcher_state.crashed)
+        return;   // the open-file dialog ended after a crash
     log_printf(L"disc image chosen: %ls", path);
     SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
     if (start_setup(path)) {
@@ -351,6 +353,8 @@ static void on_destroy()
 
 LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (launcher_state.crashed)
+        return DefWindowProcW(window, message, wparam, lparam);   // the crash report has the process
     switch (message) {
     case WM_CREATE: on_create(window, (const CREATESTRUCTW*)lparam); return 0;
     case WM_SIZE: layout_controls(window); return 0;
