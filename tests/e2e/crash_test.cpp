@@ -268,13 +268,22 @@ bool ends_with(const std::string& s, const std::string& end)
 
 }  // namespace
 
-// Another program posts the window a message whose pointer points nowhere:
-// the window's own thread faults while it waits for the disc image. The
-// report hides the window and shows its box from another thread; meanwhile
-// the window takes nothing: a disc image dropped on Lornvale.exe is not
-// handed over, no run starts.
-TEST(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
+namespace {
+
+class LauncherWindowCrash : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+// Another program posts or sends the window a message whose pointer points
+// nowhere: the window's own thread faults while it waits for the disc image
+// (a sent one reaches the window procedure through a callback from the
+// system, where an exception may be swallowed). The report hides the window
+// and shows its box from another thread; meanwhile the window takes
+// nothing: a disc image dropped on Lornvale.exe is not handed over, no run
+// starts.
+TEST_P(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
 {
+    const bool sent = GetParam();
     release r;
     r.setup_script("print @need-iso\nexit 0");
     r.write(L"disc.iso", "the player's disc image");
@@ -283,7 +292,12 @@ TEST(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
 
-    ASSERT_TRUE(PostMessageW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
+    if (sent) {
+        DWORD_PTR answer;
+        SendMessageTimeoutW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8, SMTO_NORMAL, 2000, &answer);
+    } else {
+        ASSERT_TRUE(PostMessageW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
+    }
     EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(ui.window); }));
     ASSERT_TRUE(wait_until([&] { return ends_with(r.read(L"logs\\launcher.log"), dump_part + std::string("\n")); }));
 
@@ -311,6 +325,11 @@ TEST(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
     EXPECT_EQ(d.code, access_violation);
     EXPECT_FALSE(process_running(L"winedbg.exe"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, LauncherWindowCrash, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Sent" : "Posted");
+                         });
 
 namespace {
 
