@@ -81,7 +81,7 @@ crash_record crash;
 enum { hook_none, hook_overflow, hook_writer_crash, hook_writer_hang, hook_missing_library, hook_missing_function };
 int test_hook;
 // A writer that hangs on purpose is given up sooner.
-#define dump_wait (test_hook == hook_writer_hang ? 2000 : dump_wait_ms)
+#define dump_wait (test_hook == hook_writer_hang ? 2000u : (DWORD)dump_wait_ms)
 #else
 #define dump_wait dump_wait_ms
 #endif
