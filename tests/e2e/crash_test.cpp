@@ -335,7 +335,8 @@ namespace {
 
 // A crash of the launcher's test copy (test-hooks/Lornvale.exe), which
 // crashes on purpose right after its report is installed as LV_TEST_CRASH
-// says: "overflow" (a stack overflow on its main thread, the window's),
+// says: "overflow" (a stack overflow on its main thread, the window's
+// thread, before the window is made),
 // "writer-crash" and "writer-hang" (a fault, and the dump's writer crashes
 // or hangs after writing a little), "missing-library" and "missing-function"
 // (a call through a delay-load thunk into a library or function that is not
@@ -391,7 +392,7 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
 INSTANTIATE_TEST_SUITE_P(
     , LauncherTestCrash,
     ::testing::Values(
-        hook_case{"StackOverflowOnTheWindowsThread", L"overflow", true, 0xC00000FD, " at Lornvale.exe+0x",
+        hook_case{"StackOverflowOnTheMainThread", L"overflow", true, 0xC00000FD, " at Lornvale.exe+0x",
                   "; minidump logs\\launcher-crash.dmp", true},
         hook_case{"StackOverflowInBatch", L"overflow", false, 0xC00000FD, " at Lornvale.exe+0x",
                   "; minidump logs\\launcher-crash.dmp", true},
