@@ -357,6 +357,7 @@ TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "quiet");
         std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+        ASSERT_TRUE(!load || load->running());
         pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet");
         EXPECT_TRUE(lag.status_seen);
         EXPECT_TRUE(lag.pane_seen);
