@@ -238,7 +238,7 @@ launch start_program(const std::wstring& exe, const std::wstring& args, const st
     PROCESS_INFORMATION pi = {};
     BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT | flags,
                              &block[0], cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
-    EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
+    EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << " (Windows error " << GetLastError() << ")";
     if (ok) {
         l.thread = pi.hThread;
         l.process = pi.hProcess;

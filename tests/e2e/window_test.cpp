@@ -350,17 +350,22 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     EXPECT_EQ(l.wait(), 1u);
 }
 
-// A flood that pauses: the pane shows the newest line within a second of the
-// status line, on a quiet machine and with two busy loops on every core.
+// A flood that pauses: the pane shows the newest line soon after the status
+// line, on a quiet machine and with two busy loops on every core. Once the
+// output pauses, the newest line is due within 100 ms whatever the pane's
+// rest (up to 500 ms). Measured with bench/pane_lag.sh on a shared two-core
+// machine: 0 to 3 ms quiet, 9 to 416 ms with every core busy; each bound
+// below keeps room for a busier machine.
 TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
 {
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "quiet");
         std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+        ASSERT_TRUE(!load || load->running());
         pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet");
         EXPECT_TRUE(lag.status_seen);
         EXPECT_TRUE(lag.pane_seen);
-        EXPECT_LE(lag.lag_ms, 1000);
+        EXPECT_LE(lag.lag_ms, busy ? 750 : 250);
         EXPECT_TRUE(lag.whole_seen);
     }
 }

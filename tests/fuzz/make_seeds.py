@@ -174,5 +174,9 @@ option_lists = [
     (0x04, ["--iso", "C:\\Games\\disc.iso"]), (0x00, ["C:\\missing.iso"]), (0x02, ["C:\\x.iso.txt"]), (0x02, [".iso"]),
     (0x02, ["iso"]), (0x02, ["x" * 515 + ".iso"]), (0x02, ["x" * 516 + ".iso"]),
     (0x06, ["C:\\Program Files\\Lornvale \"Dizido\"\\disc.iso", "E:\\a b\\\\c.iSo"]),
+    # Past the 32767 characters a command line holds, and just within: U+FDD0
+    # and a unit n repeat the unit before them n times.
+    (0x00, ["--iso", "x\uFDD0" + chr(32767)]), (0x00, ["--iso", "x\uFDD0" + chr(32766)]),
+    (0x02, ["C:\\x\uFDD0" + chr(32766) + ".iso"]), (0x02, ["C:\\x\uFDD0" + chr(32756) + ".iso"]),
 ]
 write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])

@@ -1,5 +1,6 @@
 // The output pane's text against adding the lines one by one: the kept text
-// always equals a plain model of the cut-back rule, and whenever the
+// (and the rule's own function, pane_add_line) always equals a plain model
+// of the cut-back rule written from its description, and whenever the
 // control is brought up to date (at fuzzed points), the edits it is given
 // leave it holding exactly that text; brought to the newest lines instead
 // (at other fuzzed points, for a fuzzed view), it holds the text's newest
@@ -15,6 +16,17 @@
 #include <memory>
 
 namespace {
+// The cut-back rule, written here from its description rather than taken
+// from the pane: a pane that holds more than 60,000 characters loses its
+// first 20,000 when the next line is added (so the cut lies at a line's end).
+void add_by_description(std::wstring& text, const std::wstring& line)
+{
+    if (text.size() > 60000)
+        text.erase(0, 20000);
+    text += line;
+    text += L"\r\n";
+}
+
 struct pane {
     std::wstring control;    // what the edit control holds
     std::wstring expected;   // what adding the lines one at a time leaves
@@ -38,9 +50,7 @@ struct pane {
 
     void add(const std::wstring& line)
     {
-        expected.erase(0, pane_chars_to_remove(expected.size()));
-        expected += line;
-        expected += L"\r\n";
+        add_by_description(expected, line);
         wchar_t* copy = exact.get() + protocol_text_chars - 1 - line.size();
         wmemcpy(copy, line.c_str(), line.size() + 1);
         pane_batch_add(batch.get(), copy);

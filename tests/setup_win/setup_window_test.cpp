@@ -303,6 +303,17 @@ HANDLE wait_for_script(const release& r, const wchar_t* pid_file)
     wait_until([&] { return !r.read(pid_file).empty(); });
     return OpenProcess(SYNCHRONIZE, FALSE, (DWORD)atol(r.read(pid_file).c_str()));
 }
+
+// A reader thread that cannot start, once the script runs: it takes hold of
+// the script first (by the id it writes into script.pid), so that the test
+// can see it ended.
+const release* running_release;
+HANDLE unread_script;
+HANDLE no_thread_once_the_script_runs(setup_pipe* pipe)
+{
+    unread_script = wait_for_script(*running_release, L"script.pid");
+    return no_thread(pipe);
+}
 }  // namespace
 
 // When the job cannot take the script, cancelling and a reader that cannot
@@ -327,12 +338,14 @@ TEST_F(SetupWindow, AScriptTheJobRefusedIsStillEnded)
     forget_setup_script();
 
     r.remove(L"script.pid");
-    setup_seams.start_reader_thread = no_thread;
+    running_release = &r;
+    unread_script = nullptr;
+    setup_seams.start_reader_thread = no_thread_once_the_script_runs;
     EXPECT_EQ(start_setup(L""), 0);
-    script = r.exists(L"script.pid") ? wait_for_script(r, L"script.pid") : nullptr;
-    if (script) {   // it may have been ended before it wrote its id
-        EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
-        CloseHandle(script);
+    EXPECT_NE(unread_script, nullptr) << "the script never wrote its id";
+    if (unread_script) {
+        EXPECT_EQ(WaitForSingleObject(unread_script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
+        CloseHandle(unread_script);
     }
     CloseHandle(launcher_state.log_file);
     launcher_state.log_file = nullptr;
