@@ -51,11 +51,12 @@ TEST(AnnouncePace, FloodIsReadTwiceASecondAndItsLastStateAtTheEnd)
         run(now, true, i);
     }
     ASSERT_TRUE(pace.waiting);
-    ASSERT_NE(timer_due, 0u);
-    run(timer_due, false, 0);
+    uint64_t final_due = timer_due;
+    ASSERT_NE(final_due, 0u);
+    EXPECT_LE(final_due - (start + 2999), (uint64_t)announce_interval_ms);
+    run(final_due, false, 0);
     EXPECT_FALSE(pace.waiting);
     EXPECT_EQ(last_announced, 2999);
-    EXPECT_LE(timer_due - (start + 2999), (uint64_t)announce_interval_ms);
     // 3 s of flood: the first change, then one per interval, then the last.
     EXPECT_GE(announced.size(), 6u);
     EXPECT_LE(announced.size(), 8u);
