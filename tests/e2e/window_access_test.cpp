@@ -79,7 +79,6 @@ bool pump_until(const std::function<bool()>& cond, DWORD timeout_ms = 30000)
 // when it arrived. A hook on every process: Wine delivers nothing to one
 // filtered by process.
 struct announcement {
-    double at_ms;
     std::wstring text;
 };
 
@@ -112,7 +111,7 @@ private:
         if (!self || event != EVENT_OBJECT_LIVEREGIONCHANGED || window != self->control_ ||
             object != OBJID_CLIENT || child != CHILDID_SELF)
             return;
-        self->heard_.push_back({now_ms(), ui_driver::text(window)});
+        self->heard_.push_back({ui_driver::text(window)});
     }
 
     static live_region_listener* listening_;
@@ -216,25 +215,28 @@ TEST(WindowAccess, StageFloodIsAnnouncedAtAPaceAndItsLastStage)
     live_region_listener listener(ui.status);
     ASSERT_TRUE(listener.hooked());
 
+    double start_ms = now_ms();
     r.write(L"flood.go", "");
     ASSERT_TRUE(ui.wait_text(ui.status, L"Compiling the engine", 120000));
     ASSERT_TRUE(pump_until([&] { return listener.heard_text(L"Compiling the engine"); }, 5000))
         << "the flood's last stage was not announced";
+    double span_s = (now_ms() - start_ms) / 1000.0;   // the flood and its last announcement, at most
     pump_until([] { return false; }, 1500);
 
     const std::vector<announcement>& heard = listener.heard();
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().text, L"Compiling the engine");
-    double span_s = (heard.back().at_ms - heard.front().at_ms) / 1000.0;
     RecordProperty("announcements", (int)heard.size());
     RecordProperty("span_ms", std::to_string(span_s * 1000));
-    // At most two a second; the first and the last may fall at the edges.
-    EXPECT_LE((double)heard.size(), 2.0 * span_s + 3.0) << heard.size() << " announcements in " << span_s << " s";
+    // At most two a second, the first at once.
+    EXPECT_LE((double)heard.size(), 2.0 * span_s + 1.0) << heard.size() << " announcements in " << span_s << " s";
 
+    // The run's end too, however soon after the flood.
+    const std::wstring stopped = L"Stopped. See the message, then choose a disc image to try again.";
     r.write(L"end.go", "");
     box failure = answer_box(l.id, caption, IDOK);
     EXPECT_TRUE(failure.found);
-    ASSERT_TRUE(ui.wait_text(ui.status, L"Stopped. See the message, then choose a disc image to try again."));
+    EXPECT_TRUE(pump_until([&] { return listener.heard_text(stopped); }, 5000));
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), 1u);
 }
