@@ -340,6 +340,9 @@ TEST(WindowAccess, KeyboardReachesAndLeavesTheOutput)
         ASSERT_TRUE(wait_until([&] { return focus_of(ui) == t.expected; }, 5000)) << focus_of(ui);
     }
 
+    // Tabbing in selects nothing: the caret stays where the output left it.
+    EXPECT_EQ(selection(ui.output).first, selection(ui.output).second);
+
     // Walking, selecting and copying the pane's text.
     DWORD length = (DWORD)SendMessageW(ui.output, WM_GETTEXTLENGTH, 0, 0);
     ASSERT_GT(length, 0u);
