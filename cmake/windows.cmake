@@ -47,7 +47,7 @@ target_link_options(Lornvale PRIVATE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)
 # (under Wine, user32 alone adds tens of milliseconds to each start).
 # cmake/delayload/<dll>.def lists the functions we call from each; one
 # missing there fails the build (cmake/check_imports.cmake).
-set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32 ole32 advapi32)
+set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32 ole32 oleaut32 oleacc advapi32)
 if(MSVC)
   target_link_libraries(Lornvale PRIVATE ${LV_DELAYLOAD_DLLS} delayimp)
   foreach(dll ${LV_DELAYLOAD_DLLS})

@@ -8,6 +8,7 @@
 #include "setup/line_protocol.h"
 #include "setup/setup_lines.h"
 #include "window/output_pane.h"
+#include "window/status_announcer.h"
 #include <commctrl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -59,8 +60,8 @@ void handle_setup_line(const char* line)
 // Sets the status label and the progress bar to the newest of what was handled.
 static void show_stage_and_progress()
 {
-    if (stage_waiting && launcher_state.status_label)
-        SetWindowTextW(launcher_state.status_label, stage_text);
+    if (stage_waiting)
+        show_status(stage_text);
     if (progress_waiting && launcher_state.progress_bar)
         SendMessageW(launcher_state.progress_bar, PBM_SETPOS, (WPARAM)progress_position, 0);
     stage_waiting = progress_waiting = 0;

@@ -3,9 +3,12 @@
 // the reader thread hands its output over through a queue and wakes us with
 // WM_SETUP_LINE.
 #include "window/launcher_window.h"
+#include "window/accessible_controls.h"
 #include "window/control_layout.h"
 #include "window/dropped_file.h"
 #include "window/handed_image.h"
+#include "window/keyboard_focus.h"
+#include "window/status_announcer.h"
 #include "window/taskbar_button.h"
 #include "window/window_controls.h"
 #include "core/launcher_state.h"
@@ -62,6 +65,7 @@ static void show_running(int running)
 {
     EnableWindow(launcher_state.choose_button, !running);
     SetWindowTextW(launcher_state.close_button, running ? L"Cancel" : L"Close");
+    keep_focus_on_a_control(launcher_state.main_window);
 }
 
 static int progress_position()
@@ -124,12 +128,14 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     SendMessageW(launcher_state.progress_bar, PBM_SETRANGE32, 0, 100);
     launcher_state.output_pane =
         make_control(window, instance, L"EDIT", nullptr,
-                     WS_VISIBLE | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE, WS_EX_CLIENTEDGE, 0);
+                     WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
+                     WS_EX_CLIENTEDGE, 0);
     // The default limit (30000 characters under Wine, 32767 on Windows) would
     // stop the pane before it reaches the 60000 at which the setup's line
     // handling cuts it back; 0 lifts it for a multi-line edit.
     SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
     launcher_state.main_window = window;
+    make_controls_accessible();
     open_setup_output();
     publish_launcher_window(window);
     watch_taskbar_button(window);
@@ -258,6 +264,7 @@ static int write_settings_answering(HWND window)
 {
     choosing_renderer = 1;
     EnableWindow(launcher_state.choose_button, FALSE);
+    keep_focus_on_a_control(window);
     write_settings();
     choosing_renderer = 0;
     if (!IsWindow(window))
@@ -279,12 +286,11 @@ static void on_setup_ended(HWND window, DWORD status)
         // Ready, with the choice written and setup_done set.
         if (!write_settings_answering(window))
             return;
-        SetWindowTextW(launcher_state.status_label,
-                       launcher_state.no_start ? L"Ready." : L"Ready. Starting the game...");
+        show_status(launcher_state.no_start ? L"Ready." : L"Ready. Starting the game...");
         if (!launcher_state.no_start)
             DestroyWindow(launcher_state.main_window);
     } else if (launcher_state.setup_need_iso) {
-        SetWindowTextW(launcher_state.status_label, L"Choose your disc image to begin.");
+        show_status(L"Choose your disc image to begin.");
     } else {
         wchar_t message[failure_message_chars];
         format_text(message, failure_message_chars,
@@ -292,8 +298,7 @@ static void on_setup_ended(HWND window, DWORD status)
                     L"that file.",
                     launcher_state.error_text[0] ? launcher_state.error_text : L"The build stopped.",
                     launcher_state.install_dir);
-        SetWindowTextW(launcher_state.status_label,
-                       L"Stopped. See the message, then choose a disc image to try again.");
+        show_status(L"Stopped. See the message, then choose a disc image to try again.");
         report_message(message, MB_ICONERROR);
     }
 }
@@ -338,11 +343,14 @@ static void on_timer(WPARAM id)
 {
     if (id == pane_timer_id)
         on_pane_timer();
+    else if (id == status_timer_id)
+        on_status_timer();
 }
 
 static void on_destroy()
 {
     publish_launcher_window(nullptr);
+    flush_status_announcement();
     keep_awake_for_setup(0);   // a run cancelled with the window
     close_taskbar_button();
     close_setup_output();   // frees what the reader still handed over
@@ -362,6 +370,10 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
     case WM_SETUP_LINE: on_setup_output(window); return 0;
     case WM_TIMER: on_timer(wparam); return 0;
+    case WM_ACTIVATE:   // then the default: the focus to the window, and on to a control
+        on_activate_for_focus(window, wparam);
+        return DefWindowProcW(window, message, wparam, lparam);
+    case WM_SETFOCUS: on_window_focus(); return 0;
     default:
         if (is_taskbar_button_created(message)) {
             on_taskbar_button_created(window);
