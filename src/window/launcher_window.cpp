@@ -165,10 +165,11 @@ static void report_failure(const wchar_t* text)
     lstrcpynW(held_failure, text, failure_message_chars);
 }
 
-// No run can start, and so none can fail, while the held failure is shown.
+// After the box that held it. No run can start, and so none can fail, while
+// the held failure is shown.
 static void show_held_failure()
 {
-    if (!held_failure[0] || box_is_up())
+    if (!held_failure[0])
         return;
     show_message(held_failure, MB_ICONERROR);
     held_failure[0] = L'\0';
@@ -185,7 +186,7 @@ static void on_close(HWND window)
                               MB_YESNO | MB_ICONQUESTION);
         // A run that failed meanwhile is told now, before the window goes.
         show_held_failure();
-        if (answer != IDYES || !IsWindow(window))
+        if (answer != IDYES)
             return;
         // The run may have ended while the question was shown; then its
         // outcome stands.

@@ -4,7 +4,15 @@
 #include "core/log.h"
 #include "setup/setup_job.h"
 
-session_end_seams session_seams = {nullptr, nullptr, ExitProcess};
+// Ends the launcher at once, as Windows would end it after our answer: the
+// reader thread may hold a lock that an orderly exit would wait for, and
+// the log has every line already.
+static void WINAPI end_launcher(UINT status)
+{
+    TerminateProcess(GetCurrentProcess(), status);
+}
+
+session_end_seams session_seams = {nullptr, nullptr, end_launcher};
 
 // The reason calls, found in user32 (loaded once the window exists) when
 // first needed rather than imported: the executable stays within its size.
