@@ -579,24 +579,39 @@ std::wstring box_text(HWND box)
     return ui_driver::text(GetDlgItem(box, 0xFFFF));
 }
 
+void press(HWND box, int button)
+{
+    PostMessageW(box, WM_COMMAND, button, 0);
+}
+
 // Plays steps against the boxes of the window, one step per box as each
 // comes up, from a timer that runs inside the box's own message loop. A step
-// ends by answering its box (posted); the next waits for a new one.
+// ends by answering its box (posted); the next waits for a new one. Boxes
+// that stack, or that no step answers in time, fail the test and are
+// answered, so that it goes on.
 struct box_player {
     std::vector<std::function<void(HWND)>> steps;
     size_t next = 0;
     HWND answered = nullptr;
+    ULONGLONG deadline = 0;
+    bool failed = false;
 
     static box_player* playing;
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
     {
         box_player& p = *playing;
-        if (p.next == p.steps.size() || (p.answered && IsWindow(p.answered)))
-            return;
         std::vector<HWND> boxes = boxes_shown();
-        if (boxes.empty())
+        bool late = GetTickCount64() > p.deadline;
+        if (boxes.size() > 1 || (late && !boxes.empty())) {
+            if (!p.failed)
+                ADD_FAILURE() << (late ? "a box was left unanswered" : "boxes stacked");
+            p.failed = true;
+            for (HWND box : boxes)
+                press(box, IDOK);   // ends any box, whatever its buttons
             return;
-        EXPECT_EQ(boxes.size(), 1u) << "boxes stacked";
+        }
+        if (p.next == p.steps.size() || (p.answered && IsWindow(p.answered)) || boxes.empty())
+            return;
         p.answered = boxes[0];
         p.steps[p.next++](boxes[0]);
     }
@@ -605,27 +620,23 @@ struct box_player {
     void play(const std::function<void()>& action)
     {
         playing = this;
+        deadline = GetTickCount64() + 10000;
         UINT_PTR timer = SetTimer(nullptr, 0, 20, tick);
         action();
         // Boxes that come after the action has returned.
-        e2e::wait_until([&] {
+        wait_until([&] {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
             return next == steps.size() && !(answered && IsWindow(answered));
-        }, 10000);
+        }, 12000);
         KillTimer(nullptr, timer);
         EXPECT_EQ(next, steps.size()) << "a box never came";
     }
 };
 box_player* box_player::playing;
-
-void press(HWND box, int button)
-{
-    PostMessageW(box, WM_COMMAND, button, 0);
-}
 
 }  // namespace
 
