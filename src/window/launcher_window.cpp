@@ -23,6 +23,7 @@
 #include "setup/setup_lines.h"
 #include "setup/setup_start.h"
 #include "window/output_pane.h"
+#include "window/session_end.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
@@ -54,10 +55,11 @@ static HWND make_control(HWND parent, HINSTANCE instance, const wchar_t* cls, co
 static int choosing_renderer;
 
 // Whether a disc image may start a run now: not during one, nor while the
-// renderer of a successful one is chosen.
+// renderer of a successful one is chosen, nor while a box waits for the
+// player (a run started behind it would leave it standing over the run).
 static int may_start_run()
 {
-    return !launcher_state.setup_running && !choosing_renderer;
+    return !launcher_state.setup_running && !choosing_renderer && !box_is_up();
 }
 
 // The button states of a run under way, and of no run.
@@ -73,11 +75,12 @@ static int progress_position()
     return (int)SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0);
 }
 
-// A run has started: the PC stays awake and the taskbar button shows its
-// progress until it ends.
+// A run has started: the PC stays awake, the end of the session waits for
+// it, and the taskbar button shows its progress until it ends.
 static void follow_run_start()
 {
     keep_awake_for_setup(1);
+    hold_session_for_run(launcher_state.main_window, 1);
     show_taskbar_view(choose_taskbar_view(run_under_way, progress_position()));
 }
 
@@ -94,12 +97,13 @@ static void follow_run_progress()
         show_taskbar_view(choose_taskbar_view(run_under_way, progress_position()));
 }
 
-// A run has ended, however: the PC may sleep again, the taskbar button tells
-// the outcome and flashes when the player is elsewhere, unless the window is
-// about to close for the game.
+// A run has ended, however: the PC may sleep again and the session end, the
+// taskbar button tells the outcome and flashes when the player is elsewhere,
+// unless the window is about to close for the game.
 static void follow_run_end(DWORD status)
 {
     keep_awake_for_setup(0);
+    hold_session_for_run(launcher_state.main_window, 0);
     run_phase phase = phase_after_run(status, launcher_state.setup_done, launcher_state.setup_need_iso);
     show_taskbar_view(choose_taskbar_view(phase, progress_position()));
     if (phase != run_succeeded || launcher_state.no_start)
@@ -153,11 +157,41 @@ static void on_dpi_changed(HWND window, const RECT* suggested)
     layout_controls(window);
 }
 
+// The window's failure message, when a run failed while another box was up:
+// logged at once, shown once that box is answered. One box at a time.
+static wchar_t held_failure[failure_message_chars];
+
+static void report_failure(const wchar_t* text)
+{
+    if (!box_is_up()) {
+        report_message(text, MB_ICONERROR);
+        return;
+    }
+    log_printf(L"message: %ls", text);
+    lstrcpynW(held_failure, text, failure_message_chars);
+}
+
+// After the box that held it. No run can start, and so none can fail, while
+// the held failure is shown.
+static void show_held_failure()
+{
+    if (!held_failure[0])
+        return;
+    show_message(held_failure, MB_ICONERROR);
+    held_failure[0] = L'\0';
+}
+
 static void on_close(HWND window)
 {
+    // A box is up (its owner is disabled, so this came from elsewhere, the
+    // taskbar say): it is answered first.
+    if (box_is_up())
+        return;
     if (launcher_state.setup_running) {
-        int answer = MessageBoxW(window, L"Stop the build? It will start again from the beginning next time.",
-                                 caption, MB_YESNO | MB_ICONQUESTION);
+        int answer = show_box(L"Stop the build? It will start again from the beginning next time.",
+                              MB_YESNO | MB_ICONQUESTION);
+        // A run that failed meanwhile is told now, before the window goes.
+        show_held_failure();
         if (answer != IDYES)
             return;
         // The run may have ended while the question was shown; then its
@@ -183,7 +217,7 @@ static void start_with_image(const wchar_t* path)
         follow_run_start();
     } else {
         follow_start_failure();
-        report_message(launcher_state.error_text, MB_ICONERROR);
+        report_failure(launcher_state.error_text);
     }
 }
 
@@ -299,7 +333,7 @@ static void on_setup_ended(HWND window, DWORD status)
                     launcher_state.error_text[0] ? launcher_state.error_text : L"The build stopped.",
                     launcher_state.install_dir);
         show_status(L"Stopped. See the message, then choose a disc image to try again.");
-        report_message(message, MB_ICONERROR);
+        report_failure(message);
     }
 }
 
@@ -352,6 +386,7 @@ static void on_destroy()
     publish_launcher_window(nullptr);
     flush_status_announcement();
     keep_awake_for_setup(0);   // a run cancelled with the window
+    hold_session_for_run(launcher_state.main_window, 0);
     close_taskbar_button();
     close_setup_output();   // frees what the reader still handed over
     PostQuitMessage(0);
@@ -374,6 +409,8 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
         on_activate_for_focus(window, wparam);
         return DefWindowProcW(window, message, wparam, lparam);
     case WM_SETFOCUS: on_window_focus(); return 0;
+    case WM_QUERYENDSESSION: return answer_session_end_query(lparam);
+    case WM_ENDSESSION: on_session_end(wparam, lparam); return 0;
     default:
         if (is_taskbar_button_created(message)) {
             on_taskbar_button_created(window);

@@ -12,5 +12,6 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_announcer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/session_end.cpp
   ${CMAKE_CURRENT_LIST_DIR}/taskbar_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_controls.cpp)
