@@ -16,9 +16,27 @@ enum {
 // a locked range), yet within what any file system can lock.
 static const DWORD locked_byte_at = 0x7FFFFFFF;
 
-folder_claim_seams claim_seams = {CreateFileW, claim_patience_ms};
+folder_claim_seams claim_seams = {CreateFileW};
 
 static HANDLE held_lock;   // ours for the rest of our life; never inheritable
+static int held_writable;  // held_lock may write: else the record goes in through a handle of its own
+static wchar_t held_path[path_chars];
+
+static HANDLE open_lock_file(const wchar_t* path, DWORD access, DWORD disposition)
+{
+    return claim_seams.open(path, access, all_sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A read-only leftover (a copy tool or the player marked it) is made
+// writable again; its other attributes stay. Returns 1 when it was one.
+static int clear_read_only(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+        return 0;
+    attributes &= ~(DWORD)FILE_ATTRIBUTE_READONLY;
+    return SetFileAttributesW(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
 
 // Takes the lock for this handle. A lock goes with the handle: closing it
 // lets the lock go, so every handle that took one by mistake is closed
@@ -30,24 +48,33 @@ static int lock_range(HANDLE file)
     return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
-// Writes our record at the start of the file and cuts off whatever a longer
-// file held after it. Returns 0 with the Windows error set when it could not.
-static int write_own_record(HANDLE file, HWND window)
+// Writes our record at the start of the held file and cuts off whatever a
+// longer file held after it. Returns 0 with the Windows error set when it
+// could not: another program holds the file without write sharing, say.
+static int write_own_record(HWND window)
 {
+    HANDLE file = held_lock;
+    if (!held_writable) {
+        file = open_lock_file(held_path, GENERIC_WRITE, OPEN_EXISTING);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(held_path))
+            file = open_lock_file(held_path, GENERIC_WRITE, OPEN_EXISTING);
+        if (file == INVALID_HANDLE_VALUE)
+            return 0;
+    }
     lock_record record = {GetCurrentProcessId(), (uint64_t)(intptr_t)window};
     unsigned char bytes[lock_record_bytes];
     write_lock_record(&record, bytes);
     OVERLAPPED at_start = {};
     DWORD written = 0;
-    if (!WriteFile(file, bytes, sizeof bytes, &written, &at_start))
-        return 0;
-    if (written != sizeof bytes) {
-        SetLastError(ERROR_WRITE_FAULT);
-        return 0;
-    }
     LARGE_INTEGER end = {};
     end.QuadPart = lock_record_bytes;
-    return SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    int done = WriteFile(file, bytes, sizeof bytes, &written, &at_start) && written == sizeof bytes
+               && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    DWORD error = done ? 0 : GetLastError();
+    if (file != held_lock)
+        CloseHandle(file);
+    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    return done;
 }
 
 // The record in an open lock file, checked whole; reader_id as
@@ -100,22 +127,6 @@ static int holder_beside(DWORD process_id, DWORD holder_id)
     return held;
 }
 
-static HANDLE open_lock_file(const wchar_t* path, DWORD access, DWORD disposition)
-{
-    return claim_seams.open(path, access, all_sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// A read-only leftover (a copy tool or the player marked it) is made
-// writable again; its other attributes stay. Returns 1 when it was one.
-static int clear_read_only(const wchar_t* path)
-{
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-        return 0;
-    attributes &= ~(DWORD)FILE_ATTRIBUTE_READONLY;
-    return SetFileAttributesW(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
-}
-
 static int file_exists(const wchar_t* path)
 {
     if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
@@ -126,29 +137,32 @@ static int file_exists(const wchar_t* path)
 
 enum claim_outcome { claim_held, claim_handed_over, claim_failed };
 
-// One try at the claim. On claim_handed_over, *holder is the live launcher
-// of this folder that holds it; on claim_failed, *failure says why.
+// One try at the claim. On claim_held, *failure is set when our record
+// could not be written; on claim_handed_over, *holder is the live launcher of
+// this folder that holds it; on claim_failed, *failure says why.
 static claim_outcome try_claim(const wchar_t* path, lock_record* holder, folder_claim_failure* failure)
 {
+    *failure = {};
     HANDLE file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(path))
         file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    DWORD open_error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    // A file we may not write can still show that a launcher holds it.
-    if (open_error == ERROR_ACCESS_DENIED)
-        file = open_lock_file(path, GENERIC_READ, OPEN_EXISTING);
+    int writable = file != INVALID_HANDLE_VALUE;
+    // A reader that shares reading alone (a backup or sync client copying
+    // the file) keeps us from writing, not from taking the lock.
+    DWORD open_error = writable ? 0 : GetLastError();
+    if (!writable)
+        file = open_lock_file(path, GENERIC_READ, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) {
-        *failure = {"cannot be opened", open_error ? open_error : GetLastError()};
+        *failure = {"cannot be opened", open_error};
         return claim_failed;
     }
     if (lock_range(file)) {
-        if (!open_error && write_own_record(file, nullptr)) {
-            held_lock = file;
-            return claim_held;
-        }
-        *failure = {"cannot be written", open_error ? open_error : GetLastError()};
-        CloseHandle(file);
-        return claim_failed;
+        held_lock = file;
+        held_writable = writable;
+        // The lock is ours, record or not; the window's record tries again.
+        if (!write_own_record(nullptr))
+            *failure = {"is ours, but our record cannot be written in it", GetLastError()};
+        return claim_held;
     }
     DWORD lock_error = GetLastError();
     int live = lock_error == ERROR_LOCK_VIOLATION && read_record(file, GetCurrentProcessId(), holder)
@@ -156,7 +170,7 @@ static claim_outcome try_claim(const wchar_t* path, lock_record* holder, folder_
     CloseHandle(file);
     if (live)
         return claim_handed_over;
-    *failure = {lock_error == ERROR_LOCK_VIOLATION ? "is locked, but not by a launcher" : "cannot be locked",
+    *failure = {lock_error == ERROR_LOCK_VIOLATION ? "is locked, but names no live launcher" : "cannot be locked",
                 lock_error};
     return claim_failed;
 }
@@ -164,7 +178,7 @@ static claim_outcome try_claim(const wchar_t* path, lock_record* holder, folder_
 int claim_release_folder(DWORD* status, folder_claim_failure* failure)
 {
     *failure = {};
-    wchar_t path[path_chars];
+    wchar_t* path = held_path;
     if (!form_path(path, rel::lock_file)) {
         *failure = {"cannot be opened", ERROR_FILENAME_EXCED_RANGE};
         return 1;
@@ -175,17 +189,15 @@ int claim_release_folder(DWORD* status, folder_claim_failure* failure)
     for (DWORD waited = 0;; waited += claim_retry_ms) {
         lock_record holder = {};
         claim_outcome outcome = try_claim(path, &holder, failure);
-        if (outcome == claim_held) {
-            *failure = {};
+        if (outcome == claim_held)
             return 1;
-        }
         if (outcome == claim_handed_over) {
             *failure = {};
             *status = hand_over_to(&holder);
             return 0;
         }
         // A folder where the file cannot even be made: nothing to wait for.
-        if (waited >= claim_seams.patience_ms || !file_exists(path))
+        if (waited >= claim_patience_ms || !file_exists(path))
             return 1;
         Sleep(claim_retry_ms);
     }
@@ -194,10 +206,18 @@ int claim_release_folder(DWORD* status, folder_claim_failure* failure)
 void publish_launcher_window(HWND window)
 {
     if (held_lock)
-        write_own_record(held_lock, window);
+        write_own_record(window);
 }
 
 int runs_from_our_folder(DWORD process_id)
 {
     return held_lock && process_id != GetCurrentProcessId() && holder_beside(process_id, GetCurrentProcessId());
+}
+
+void let_go_of_folder()
+{
+    if (held_lock)
+        CloseHandle(held_lock);
+    held_lock = nullptr;
+    held_writable = 0;
 }

@@ -23,12 +23,15 @@ struct folder_claim_failure {
 };
 
 // Claims install_dir for this launcher, before anything else is written
-// into the folder. Returns 1 when this launcher now holds the folder, or
-// when that could not be brought about within claim_patience_ms: then
-// *failure says why, for the log once it is open (what is null when held).
-// The player is never refused for another program's handle on the file.
-// Else returns 0 after handing over to the live launcher that holds it
-// (core/second_start.h), with the exit status in *status.
+// into the folder. Returns 1 when this launcher now holds the lock, or when
+// it could not take it within claim_patience_ms. *failure then says what
+// launcher.lock did not allow, for the log once it is open: what is null
+// when the lock is ours with our record in the file. (A reader that shares
+// reading alone leaves us the lock, but no record for later starts to see
+// until it lets go: the window's record tries again.) The player is never
+// refused for another program's handle on the file. Else returns 0 after
+// handing over to the live launcher that holds it (core/second_start.h),
+// with the exit status in *status.
 int claim_release_folder(DWORD* status, folder_claim_failure* failure);
 
 // Makes the launcher window known to later starts from this folder; null
@@ -41,14 +44,16 @@ void publish_launcher_window(HWND window);
 // where a process runs from, not who sent a message naming it.
 int runs_from_our_folder(DWORD process_id);
 
-// How the claim opens the lock file and how long it keeps trying; the
-// in-process tests put Windows' documented CreateFileW rules in, where
-// Wine's differ, and a shorter patience.
+// How the claim opens the lock file: the in-process tests put Windows'
+// documented CreateFileW rules in where Wine's differ.
 struct folder_claim_seams {
     HANDLE(WINAPI* open)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
-    DWORD patience_ms;
 };
 extern folder_claim_seams claim_seams;
+
+// Lets go of the folder, as the end of the process would: for the
+// in-process tests, which claim one folder after another.
+void let_go_of_folder();
 
 enum {
     claim_patience_ms = 2000,   // another program's handle on the file: tried again this long
