@@ -49,7 +49,8 @@ DWORD hand_over_to(const lock_record* holder)
     static const wchar_t already[] = L"Lornvale Dizido is already running from this folder.";
     wchar_t line[160], message_line[96];
     const wchar_t* lines[2] = {line, message_line};
-    format_text(line, 160, L"another launcher runs from this folder (process %lu)%ls", (unsigned long)holder->process_id,
+    format_text(line, 160, L"another launcher runs from this folder (process %lu)%ls",
+                (unsigned long)holder->process_id,
                 taken    ? L"; it took the disc image, and its window was brought to the front"
                 : window ? L"; its window was brought to the front"
                          : L"");

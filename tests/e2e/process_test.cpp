@@ -364,9 +364,11 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
         EXPECT_FALSE(r.game_record().empty());
         std::vector<std::string> log = r.log();
         std::vector<std::string> claim_lines;
-        for (size_t i = before; i < log.size(); ++i)
-            if (log[i].find("launcher.lock") != std::string::npos || log[i].find("another launcher") != std::string::npos)
+        for (size_t i = before; i < log.size(); ++i) {
+            if (log[i].find("launcher.lock") != std::string::npos
+                || log[i].find("another launcher") != std::string::npos)
                 claim_lines.push_back(log[i]);
+        }
         EXPECT_EQ(claim_lines, h.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{h.logged});
         EXPECT_EQ(count_prefix(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()), "==== launcher"),
                   1u);
