@@ -73,7 +73,8 @@ static int write_own_record(HWND window)
     DWORD error = done ? 0 : GetLastError();
     if (file != held_lock)
         CloseHandle(file);
-    SetLastError(error ? error : ERROR_WRITE_FAULT);
+    if (!done)
+        SetLastError(error ? error : ERROR_WRITE_FAULT);   // a short write sets none
     return done;
 }
 
