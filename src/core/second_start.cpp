@@ -57,13 +57,14 @@ DWORD hand_over_to(const lock_record* holder)
     const wchar_t* told = !window ? already : image == image_refused_by_windows ? elevated : nullptr;
     wchar_t line[200], message_line[128];
     const wchar_t* lines[2] = {line, message_line};
+    const wchar_t* outcome = image == image_taken ? L"; it took the disc image, and its window was brought to the front"
+                             : image == image_refused_by_windows
+                                 ? L"; as administrator it could not take the disc image; its window was brought to "
+                                   L"the front"
+                             : window ? L"; its window was brought to the front"
+                                      : L"";
     format_text(line, 200, L"another launcher runs from this folder (process %lu)%ls",
-                (unsigned long)holder->process_id,
-                image == image_taken                ? L"; it took the disc image, and its window was brought to the front"
-                : image == image_refused_by_windows ? L"; as administrator it could not take the disc image; its "
-                                                      L"window was brought to the front"
-                : window                            ? L"; its window was brought to the front"
-                                                    : L"");
+                (unsigned long)holder->process_id, outcome);
     if (told)
         format_text(message_line, 128, L"message: %ls", told);
     log_lines_aside(lines, told ? 2 : 1);
