@@ -240,7 +240,10 @@ TEST(FolderClaimHolder, HoldsItsFolderUntilToldToLetGo)
 
 TEST(FolderClaim, OnlyALiveLauncherOfTheFolderMakesASecondStart)
 {
-    claim_seams.open = documented_create_file;
+    struct documented_rules {
+        documented_rules() { claim_seams.open = documented_create_file; }
+        ~documented_rules() { claim_seams.open = CreateFileW; }
+    } rules;
     const char* unwritable = "is ours, but our record cannot be written in it";
     const struct {
         const wchar_t* name;
@@ -344,5 +347,4 @@ TEST(FolderClaim, OnlyALiveLauncherOfTheFolderMakesASecondStart)
         }
         let_go_of_folder();
     }
-    claim_seams.open = CreateFileW;
 }
