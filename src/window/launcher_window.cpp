@@ -14,7 +14,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
-#include "core/single_instance.h"
+#include "core/folder_claim.h"
 #include "settings/write_settings.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
@@ -144,7 +144,6 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     publish_launcher_window(window);
     watch_taskbar_button(window);
     accept_dropped_files(window);
-    accept_handed_images(window);
     apply_message_font(window);
     layout_controls(window);
 }

@@ -347,8 +347,12 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
 }
 
 // The lock file stays in the folder. One left by a killed launcher, or
-// holding anything at all, blocks no start; one that another process holds
-// counts however little of it can be read, and names no process then.
+// holding anything at all, blocks no start; nor does any other program's
+// handle on it (a backup or sync client copying it, a reader that shares
+// nothing, a writer): the start goes on, at most after about 2 s, and logs
+// why it could not claim the folder. Only a live launcher refuses it. (Wine
+// lets root write a read-only file: core_win/folder_claim_test.cpp shows
+// that leftover under Windows' rules.)
 TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
 {
     release r;
@@ -372,12 +376,45 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
     EXPECT_EQ(r.run(L"--batch"), 0u);
     EXPECT_FALSE(r.game_record().empty());
 
-    HANDLE held = CreateFileW(r.path(L"launcher.lock").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    r.remove(L"bin\\lvboot.record");
-    EXPECT_EQ(r.run(L"--batch"), 1u);
-    CloseHandle(held);
-    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process 0)"));
-    EXPECT_TRUE(r.game_record().empty());
+    const std::string not_claimed = "could not claim this folder: launcher.lock ";
+    const struct {
+        const char* name;
+        DWORD access, share, attributes;
+        std::string logged;   // the line about the claim, if any
+    } holders[] = {
+        {"a reader sharing reading (a backup client)", GENERIC_READ, FILE_SHARE_READ, 0,
+         not_claimed + "is ours, but our record cannot be written in it (Windows error 32); going on"},
+        {"a reader sharing nothing", GENERIC_READ, 0, 0,
+         not_claimed + "cannot be opened (Windows error 32); going on"},
+        {"a writer sharing reading", GENERIC_WRITE, FILE_SHARE_READ, 0,
+         not_claimed + "is ours, but our record cannot be written in it (Windows error 32); going on"},
+        {"a hidden, read-only and system leftover", 0, 0,
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM, ""},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        std::wstring lock = r.path(L"launcher.lock");
+        HANDLE held = h.access ? CreateFileW(lock.c_str(), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr)
+                               : nullptr;
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        if (h.attributes) {
+            ASSERT_TRUE(SetFileAttributesW(lock.c_str(), h.attributes));
+        }
+        r.remove(L"bin\\lvboot.record");
+        size_t before = r.log().size();
+        EXPECT_EQ(r.run(L"--batch"), 0u);
+        if (held)
+            CloseHandle(held);
+        EXPECT_FALSE(r.game_record().empty());
+        std::vector<std::string> log = r.log();
+        std::vector<std::string> claim_lines;
+        for (size_t i = before; i < log.size(); ++i) {
+            if (log[i].find("launcher.lock") != std::string::npos
+                || log[i].find("another launcher") != std::string::npos)
+                claim_lines.push_back(log[i]);
+        }
+        EXPECT_EQ(claim_lines, h.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{h.logged});
+        EXPECT_EQ(count_prefix(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()), "==== launcher"),
+                  1u);
+    }
 }
