@@ -71,7 +71,9 @@ DWORD hand_over_to(const lock_record* holder)
     if (window) {
         if (IsIconic(window))
             ShowWindow(window, SW_RESTORE);
-        SetForegroundWindow(window);
+        // A box the window shows holds it disabled: the box is what the
+        // player must answer, so it takes the front and the keyboard.
+        SetForegroundWindow(GetLastActivePopup(window));
     }
     if (told)
         show_message(told, MB_ICONINFORMATION);
