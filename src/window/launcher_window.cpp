@@ -449,9 +449,11 @@ int run_setup_window(HINSTANCE instance)
     if (start_setup(launcher_state.iso_path)) {
         follow_run_start();
     } else {
+        // The buttons of no run before the box: whatever asks the window
+        // once the box is answered finds them so.
+        show_running(0);
         follow_start_failure();
         report_message(launcher_state.error_text, MB_ICONERROR);
-        show_running(0);
     }
 
     MSG msg;
