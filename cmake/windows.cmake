@@ -35,7 +35,7 @@ target_link_options(Lornvale PRIVATE -mwindows
 # The process starts in our own lornvale_start (src/core/main.cpp), without
 # the toolchain's C runtime start-up: its argument splitting, exception
 # handler, math error hooks, thread-local destructors and relocation of data
-# imported from DLLs are all unused here, and took about 7 KB of the file.
+# imported from DLLs are all unused here, and took 9.5 KB of the file.
 # Data is never imported from a DLL without its __imp_ pointer (the link
 # fails instead: nothing would fix such an address up at start), and the
 # build fails when a static constructor appears (cmake/check_imports.cmake:
