@@ -8,6 +8,7 @@
 #include "window/handed_image.h"
 #include "window/keyboard_focus.h"
 #include "window/session_end.h"
+#include "window/shown_lines.h"
 #include "window/status_announcer.h"
 #include "window/taskbar_button.h"
 #include "core/launcher_state.h"
@@ -17,7 +18,6 @@
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_job.h"
-#include "setup/setup_lines.h"
 #include "setup/setup_start.h"
 #include <commctrl.h>
 #include <commdlg.h>

@@ -14,5 +14,6 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/status_announcer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_end.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shown_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/taskbar_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_controls.cpp)

@@ -2,9 +2,9 @@
 #include "core/launcher_state.h"
 #include "settings/write_settings.h"
 #include "setup/setup_job.h"
-#include "setup/setup_lines.h"
 #include "setup/setup_start.h"
 #include "window/output_pane.h"
+#include "window/shown_lines.h"
 #include <commctrl.h>
 
 window_stubs stubs;
