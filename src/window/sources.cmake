@@ -9,7 +9,6 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/handed_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_focus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_pane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_announcer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session_end.cpp
