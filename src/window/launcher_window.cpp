@@ -1,7 +1,7 @@
 // The launcher window: its class, its controls, layout, fonts, focus, timers,
 // the close confirmation, and the dispatch of its messages. What a setup run
 // does in it is window/setup_run.h. Main thread only; the reader thread hands
-// its output over through a queue and wakes us with WM_SETUP_LINE.
+// its output over through a queue and wakes us with WM_SETUP_OUTPUT_WAITING.
 #include "window/launcher_window.h"
 #include "window/accessible_controls.h"
 #include "window/control_layout.h"
@@ -161,7 +161,7 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_DROPFILES: start_with_dropped_image(window, (HDROP)wparam); return 0;
     case WM_COPYDATA: return start_with_handed_image(window, (const COPYDATASTRUCT*)lparam);
     case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
-    case WM_SETUP_LINE: take_waiting_setup_output(window); return 0;
+    case WM_SETUP_OUTPUT_WAITING: take_waiting_setup_output(window); return 0;
     case WM_TIMER: on_timer(wparam); return 0;
     case WM_ACTIVATE:   // then the default: the focus to the window, and on to a control
         on_activate_for_focus(window, wparam);

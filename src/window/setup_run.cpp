@@ -256,7 +256,7 @@ void take_waiting_setup_output(HWND window)
         free(item.lines);
         follow_run_progress();
         if (now_ms() - start >= output_slice_ms && setup_lines_waiting() &&
-            PostMessageW(window, WM_SETUP_LINE, 0, 0))
+            PostMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0))
             return;
     }
 }

@@ -37,7 +37,7 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
         on_pane_timer();
         return 0;
     }
-    if (message != WM_SETUP_LINE)
+    if (message != WM_SETUP_OUTPUT_WAITING)
         return DefWindowProcW(w, message, wparam, lparam);
     ++inbox->wake_ups;
     for (queue_item item = take_setup_output(); item.kind != queue_nothing; item = take_setup_output()) {
@@ -331,7 +331,8 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     }
     setup_seams = saved_seams;
     MSG m;
-    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_LINE, PM_NOREMOVE)) << "no reader may post";
+    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_OUTPUT_WAITING, WM_SETUP_OUTPUT_WAITING, PM_NOREMOVE))
+        << "no reader may post";
 }
 
 namespace {
