@@ -13,7 +13,7 @@
 #include "window/taskbar_button.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
-#include "settings/write_settings.h"
+#include "settings/settings_file.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
@@ -31,10 +31,10 @@ enum {
 static_assert(sizeof(OPENFILENAMEW) == 152, "the whole OPENFILENAMEW, as the 64-bit dialog expects");
 
 // Set while the renderer of a successful run is chosen: the Vulkan check can
-// take seconds, and the window answers meanwhile (write_settings handles its
-// messages). They get what they would get once the choice is written: a
-// close closes the window without a question, and the game still follows;
-// nothing starts a new run.
+// take seconds, and the window answers meanwhile
+// (check_vulkan_and_write_settings handles its messages). They get what they
+// would get once the choice is written: a close closes the window without a
+// question, and the game still follows; nothing starts a new run.
 static int choosing_renderer;
 
 // Whether a disc image may start a run now: not during one, nor while the
@@ -181,14 +181,14 @@ LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
     return TRUE;
 }
 
-// write_settings, with Choose off while it runs. Returns 0 when the window
+// check_vulkan_and_write_settings, with Choose off while it runs. Returns 0 when the window
 // was closed meanwhile.
-static int write_settings_answering(HWND window)
+static int choose_renderer_answering(HWND window)
 {
     choosing_renderer = 1;
     EnableWindow(launcher_state.choose_button, FALSE);
     keep_focus_on_a_control(window);
-    write_settings();
+    check_vulkan_and_write_settings();
     choosing_renderer = 0;
     if (!IsWindow(window))
         return 0;
@@ -207,7 +207,7 @@ static void on_setup_ended(HWND window, DWORD status)
     if (status == 0 && launcher_state.setup_done) {
         // Closed during the check: the run goes on as after a close once
         // Ready, with the choice written and setup_done set.
-        if (!write_settings_answering(window))
+        if (!choose_renderer_answering(window))
             return;
         show_status(launcher_state.no_start ? L"Ready." : L"Ready. Starting the game...");
         if (!launcher_state.no_start)
