@@ -64,8 +64,9 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
                      WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
                      WS_EX_CLIENTEDGE, 0);
     // The default limit (30000 characters under Wine, 32767 on Windows) would
-    // stop the pane before it reaches the 60000 at which the setup's line
-    // handling cuts it back; 0 lifts it for a multi-line edit.
+    // stop the pane before it reaches the pane_trim_above (60000) characters
+    // above which its text is cut back (window/pane_content.h); 0 lifts it
+    // for a multi-line edit.
     SendMessageW(launcher_state.output_pane, EM_SETLIMITTEXT, 0, 0);
     launcher_state.main_window = window;
     make_controls_accessible();
