@@ -18,7 +18,6 @@
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
-#include "setup/setup_job.h"
 #include "window/output_pane.h"
 #include "window/session_end.h"
 #include <commctrl.h>
@@ -101,11 +100,7 @@ static void on_close(HWND window)
             return;
         // The run may have ended while the question was shown; then its
         // outcome stands.
-        if (launcher_state.setup_running) {
-            log_printf(L"build cancelled by the player");
-            end_setup_script();
-            launcher_state.setup_done = 0;
-        }
+        cancel_run();
     }
     // A successful run that ended during the question has destroyed it already.
     if (IsWindow(window))

@@ -117,6 +117,15 @@ void show_held_failure()
     held_failure[0] = L'\0';
 }
 
+void cancel_run()
+{
+    if (!launcher_state.setup_running)
+        return;
+    log_printf(L"build cancelled by the player");
+    end_setup_script();
+    launcher_state.setup_done = 0;
+}
+
 // A disc image the player chose or dropped: a new run with it.
 static void start_with_image(const wchar_t* path)
 {

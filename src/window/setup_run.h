@@ -28,6 +28,10 @@ LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy);
 // May destroy the window (a good run, the game to start).
 void take_waiting_setup_output(HWND window);
 
+// The player chose to stop the build: a run still under way is ended, and
+// does not count as done. A run that has ended keeps its outcome.
+void cancel_run();
+
 // A failure that came while another box was up, shown now that it is
 // answered.
 void show_held_failure();
