@@ -13,7 +13,7 @@
 #include "core/version_rules.h"
 #include "game/game_run.h"
 #include "settings/probe_request.h"
-#include "settings/write_settings.h"
+#include "settings/settings_file.h"
 #include "settings/vulkan_probe.h"
 #include "setup/keep_awake.h"
 #include "setup/setup_start.h"
@@ -152,7 +152,7 @@ static int run_batch_setup(int* status)
         *status = script_status != 0 ? script_status : exit_failure;
         return 0;
     }
-    write_settings();
+    check_vulkan_and_write_settings();
     return 1;
 }
 

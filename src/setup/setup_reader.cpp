@@ -21,7 +21,8 @@ static void gather_line(void* context, const char* line, size_t)
 
 static void handle_line_here(void*, const char* line, size_t)
 {
-    handle_setup_line(line);
+    protocol_line read;   // no window to show it
+    handle_setup_line(line, &read);
 }
 
 // Ends whatever the exited script left running in setup_job.

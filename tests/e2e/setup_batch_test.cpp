@@ -63,8 +63,8 @@ TEST(SetupBatch, OutcomesOfARun)
         r.setup_script(c.scenario);
         EXPECT_EQ(r.run(L"--batch --setup --no-start"), c.status) << c.name;
         std::vector<std::string> log = after_setup_line(r);
-        // write_settings logs lines of its own; whatever they are, they come
-        // right after the run and only after a success.
+        // check_vulkan_and_write_settings logs lines of its own; whatever they
+        // are, they come right after the run and only after a success.
         std::vector<std::string> shown;
         for (size_t i = 0; i < log.size(); ++i) {
             bool ours = log[i].rfind("  ", 0) == 0 || log[i].rfind("setup failed", 0) == 0

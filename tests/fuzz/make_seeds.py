@@ -115,7 +115,7 @@ def pane(start, lines, length, flush_every):
     return out
 
 
-write("pane_batch", [(f"{n} lines of {length} flush every {every} from {start}", pane(start, n, length, every))
+write("pane_content", [(f"{n} lines of {length} flush every {every} from {start}", pane(start, n, length, every))
                      for start, n, length, every in [(0, 700, 98, 1), (0, 700, 98, 40), (0, 700, 98, 37), (0, 300, 2047, 1),
                                                      (0, 1365, 0, 300), (0, 700, 98, 1000), (0, 1365, 30, 0),
                                                      (0, 300, 2047, 0), (60000, 2, 1, 0), (59990, 40, 98, 3)]])

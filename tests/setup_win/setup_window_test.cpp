@@ -1,5 +1,5 @@
 // The setup runner in window mode, in process: the reader thread's posts to
-// a window, handle_setup_line on real controls, and the failures that can
+// a window, show_setup_line on real controls, and the failures that can
 // come after the script already runs.
 #include "core/log.h"
 #include "core/launcher_state.h"
@@ -10,9 +10,9 @@
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_job.h"
-#include "setup/setup_lines.h"
 #include "setup/setup_start.h"
 #include "window/output_pane.h"
+#include "window/shown_lines.h"
 #include "setup/setup_start_seams.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
         on_pane_timer();
         return 0;
     }
-    if (message != WM_SETUP_LINE)
+    if (message != WM_SETUP_OUTPUT_WAITING)
         return DefWindowProcW(w, message, wparam, lparam);
     ++inbox->wake_ups;
     for (queue_item item = take_setup_output(); item.kind != queue_nothing; item = take_setup_output()) {
@@ -182,11 +182,11 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
     } cases[] = {{0, 60006}, {1, 40007}};
     for (const auto& c : cases) {
         for (int i = 0; i < 30; ++i) {
-            handle_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
+            show_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
             flush_setup_output();
         }
         EXPECT_EQ(ui_driver::text(launcher_state.output_pane).size(), 60000 + c.extra);
-        handle_setup_line("line");
+        show_setup_line("line");
         flush_setup_output();
         std::wstring pane = ui_driver::text(launcher_state.output_pane);
         EXPECT_EQ(pane.size(), c.after) << c.extra;
@@ -200,15 +200,15 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
 TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
 {
     std::string line = "@stage " + std::string(2100, 's');
-    handle_setup_line(line.c_str());
+    show_setup_line(line.c_str());
     flush_setup_output();
     EXPECT_EQ(ui_driver::text(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(ui_driver::text(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
     // A character cut in two at the limit becomes the replacement character.
     line = "@error " + std::string(2039, 'e') + "\xc3\xa9";
-    handle_setup_line(line.c_str());
+    show_setup_line(line.c_str());
     EXPECT_EQ(std::wstring(launcher_state.error_text), std::wstring(2039, L'e') + L"\xfffd");
-    handle_setup_line("@progress 150");
+    show_setup_line("@progress 150");
     flush_setup_output();
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
 }
@@ -331,7 +331,8 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     }
     setup_seams = saved_seams;
     MSG m;
-    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_LINE, PM_NOREMOVE)) << "no reader may post";
+    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_OUTPUT_WAITING, WM_SETUP_OUTPUT_WAITING, PM_NOREMOVE))
+        << "no reader may post";
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // The wait that keeps the window answering, on a window of this thread.
-#include "window/message_wait.h"
+#include "core/message_wait.h"
 #include <gtest/gtest.h>
 #include <process.h>
 #include <vector>

@@ -223,7 +223,7 @@ protected:
         block_begin(&lines);
         block_add(&lines, "line");
         post_lines(&lines);
-        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+        SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
     }
 
     void run_ends(DWORD status, int done, int need_iso)
@@ -231,7 +231,7 @@ protected:
         launcher_state.setup_done = done;
         launcher_state.setup_need_iso = need_iso;
         post_end(status);
-        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+        SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
     }
 
     void taskbar_button_created()
@@ -422,7 +422,7 @@ TEST_F(WindowEvents, RendererChoiceStartsNoRun)
         EXPECT_FALSE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
         EXPECT_EQ(ui_driver::text(control(ID_CLOSE)), L"Close");
         drop({image});
-        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+        SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
     };
     run_ends(0, 1, 0);
     EXPECT_EQ(stubs.settings_written, 1);
