@@ -1,7 +1,9 @@
 # Fails the build when the executable imports a DLL at start other than the
 # allowed ones: a function missing from cmake/delayload/*.def would otherwise
 # be linked from the toolchain's ordinary import library without a word.
-#   cmake -DOBJDUMP=... -DEXE=... -P check_imports.cmake
+# Fails it too when a static constructor is linked in: the launcher starts
+# without the C runtime's start-up, so nothing would run it.
+#   cmake -DOBJDUMP=... -DNM=... -DEXE=... -P check_imports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot read the imports of ${EXE}")
@@ -16,3 +18,21 @@ foreach(entry ${names})
                         "(objdump -p shows which)")
   endif()
 endforeach()
+
+# The linker's constructor list is its two 8-byte markers alone when empty.
+execute_process(COMMAND ${NM} ${EXE} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed OR NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] __CTOR_LIST__\n"
+   OR NOT symbols MATCHES "([0-9a-f]+) [A-Za-z] __DTOR_LIST__\n")
+  file(REMOVE ${EXE})
+  message(FATAL_ERROR "cannot find the constructor list of ${EXE}")
+endif()
+string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __CTOR_LIST__\n" ctors "${symbols}")
+set(ctors ${CMAKE_MATCH_1})
+string(REGEX MATCH "([0-9a-f]+) [A-Za-z] __DTOR_LIST__\n" dtors "${symbols}")
+set(dtors ${CMAKE_MATCH_1})
+math(EXPR ctor_bytes "0x${dtors} - 0x${ctors}")
+if(NOT ctor_bytes EQUAL 16)
+  file(REMOVE ${EXE})
+  message(FATAL_ERROR "${EXE} has static constructors, which its own entry point never runs "
+                      "(nm -C shows them between __CTOR_LIST__ and __DTOR_LIST__)")
+endif()

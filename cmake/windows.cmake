@@ -44,8 +44,32 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LV_MANIFEST_SOU
 target_include_directories(lv_launcher PRIVATE ${CMAKE_BINARY_DIR}/res)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
                             OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest)
-target_link_options(lv_launcher INTERFACE -municode -mwindows
+target_link_options(lv_launcher INTERFACE -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+# The process starts in our own lornvale_start (src/core/main.cpp), without
+# the toolchain's C runtime start-up: its argument splitting, exception
+# handler, math error hooks, thread-local destructors and relocation of data
+# imported from DLLs are all unused here, and took 9.5 KB of the file.
+# Data is never imported from a DLL without its __imp_ pointer (the link
+# fails instead: nothing would fix such an address up at start), and the
+# build fails when a static constructor appears (cmake/check_imports.cmake:
+# nothing would run it).
+target_link_options(lv_launcher INTERFACE -nostartfiles -Wl,--entry=lornvale_start)
+# The library functions that only the compiled code asks for (the C
+# runtime's own, libgcc's stack probe) are asked for up front: GNU ld 2.40
+# crashes when a library member is first needed after link-time
+# optimisation, and the start-up code no longer pulls these in early. A
+# segmentation fault of ld after a change means one more belongs here: the
+# undefined symbols of the optimised object (-save-temps, nm) that no source
+# object names show which.
+foreach(symbol ___chkstk_ms calloc free malloc memcmp memmove strchr strcmp strlen strncmp)
+  target_link_options(lv_launcher INTERFACE -Wl,--undefined=${symbol})
+endforeach()
+# The C runtime's TLS directory (_tls_used), which the start-up code used to
+# bring: the loader runs the crash report's thread callback through it
+# (src/core/crash_report.cpp), which reserves stack for the report on every
+# thread.
+target_link_options(lv_launcher INTERFACE -Wl,--undefined=_tls_used)
 # The launcher mostly waits on other processes: it is built for size first
 # (-Oz; its setup reader keeps pace with a bare drain of the same output all
 # the same, bench/reader.sh), as one unit (link-time optimisation), and the
@@ -61,7 +85,7 @@ target_link_options(lv_launcher INTERFACE -Oz -flto -g -gdwarf-4 -Wl,--gc-sectio
 # (under Wine, user32 alone adds tens of milliseconds to each start).
 # cmake/delayload/<dll>.def lists the functions we call from each; one
 # missing there fails the build (cmake/check_imports.cmake).
-set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32 ole32 advapi32)
+set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32 ole32 oleaut32 oleacc advapi32)
 if(MSVC)
   target_link_libraries(lv_launcher INTERFACE ${LV_DELAYLOAD_DLLS} delayimp)
   foreach(dll ${LV_DELAYLOAD_DLLS})
@@ -95,7 +119,7 @@ else()
   target_link_libraries(Lornvale_hooks PRIVATE ${delayload_test_libs})
   target_sources(lv_launcher PRIVATE ${CMAKE_SOURCE_DIR}/src/core/delay_load.cpp)
   add_custom_command(TARGET Lornvale POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Lornvale>
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DNM=${CMAKE_NM} -DEXE=$<TARGET_FILE:Lornvale>
             -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
     VERBATIM)
   # The shipped file carries no symbols: the static C and C++ runtimes bring

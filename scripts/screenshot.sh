@@ -3,13 +3,38 @@
 # a throw-away release folder with the interpreter stand-in playing a build,
 # the window under its own Xvfb display, and `import -window root`.
 #   bash scripts/screenshot.sh [out.png]       (default docs/window.png)
+#   bash scripts/screenshot.sh --high-contrast [out.png]
+#                                  (default docs/window-high-contrast.png)
+# --high-contrast sets a black, white and yellow colour scheme in the test
+# prefix (HKCU\Control Panel\Colors) and turns the visual style off, as
+# Windows does in high contrast, for the picture, and puts the prefix's own
+# settings back afterwards. The window draws with the system's colours only,
+# so the whole window follows the scheme.
 # Needs the mingw build (cmake --preset mingw && cmake --build --preset mingw).
 # The demo script can source this file and call lv_window_screenshot.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# A high-contrast scheme of black, white and yellow, as the registry holds it.
+lv_high_contrast_colors=(
+  Background "0 0 0" Window "0 0 0" WindowText "255 255 255" WindowFrame "255 255 255"
+  ButtonFace "0 0 0" ButtonText "255 255 255" ButtonHilight "255 255 255" ButtonLight "255 255 255"
+  ButtonShadow "255 255 255" ButtonDkShadow "255 255 255" ButtonAlternateFace "0 0 0"
+  GrayText "0 255 0" Hilight "255 255 0" HilightText "0 0 0" HotTrackingColor "255 255 0"
+  Scrollbar "0 0 0" Menu "0 0 0" MenuText "255 255 255" MenuBar "0 0 0" MenuHilight "255 255 0"
+  InfoWindow "0 0 0" InfoText "255 255 255" AppWorkSpace "0 0 0"
+  ActiveTitle "0 0 0" TitleText "255 255 255" InactiveTitle "0 0 0" InactiveTitleText "0 255 0"
+  ActiveBorder "255 255 255" InactiveBorder "255 255 255"
+  GradientActiveTitle "0 0 0" GradientInactiveTitle "0 0 0")
+
 lv_window_screenshot() {
+  local contrast=0
+  if [ "${1:-}" = "--high-contrast" ]; then
+    contrast=1
+    shift
+  fi
   local out=${1:-$top/docs/window.png}
+  [ $contrast = 1 ] && out=${1:-$top/docs/window-high-contrast.png}
   export LV_BUILD=${LV_BUILD:-$top/build/mingw}
   local rel="$LV_BUILD/screenshot-release"
   rm -rf "$rel"
@@ -42,9 +67,21 @@ print @need-iso
 exit 0
 SCENARIO
 
+  local colors=""
+  [ $contrast = 1 ] && colors="${lv_high_contrast_colors[*]@Q}"
   xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     source "$0/tests/wine_env.sh"; lv_wine_start; lv_wm_start
-    rel=$1; out=$2
+    rel=$1; out=$2; eval "colors=($3)"
+    key="HKCU\\Control Panel\\Colors"
+    theme="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager"
+    if [ ${#colors[@]} -gt 0 ]; then
+      wine reg export "$key" "$(winepath -w "$rel/colors.reg")" /y >/dev/null 2>&1
+      wine reg export "$theme" "$(winepath -w "$rel/theme.reg")" /y >/dev/null 2>&1
+      wine reg add "$theme" /v ThemeActive /t REG_SZ /d 0 /f >/dev/null 2>&1
+      for ((i = 0; i < ${#colors[@]}; i += 2)); do
+        wine reg add "$key" /v "${colors[i]}" /t REG_SZ /d "${colors[i+1]}" /f >/dev/null 2>&1
+      done
+    fi
     wine "$rel/Lornvale.exe" --iso "$(winepath -w "$rel/disc.iso" 2>/dev/null)" >/dev/null 2>&1 &
     launcher=$!
     for i in $(seq 1 300); do [ -f "$rel/shot.ready" ] && break; sleep 0.2; done
@@ -53,7 +90,13 @@ SCENARIO
     touch "$rel/shot.done"
     wine taskkill /im Lornvale.exe >/dev/null 2>&1
     wait $launcher
-    lv_wine_stop; lv_wm_stop' "$top" "$rel" "$out"
+    if [ ${#colors[@]} -gt 0 ]; then   # the prefix as it was, for every other run
+      wine reg delete "$key" /f >/dev/null 2>&1
+      wine reg import "$(winepath -w "$rel/colors.reg")" >/dev/null 2>&1
+      wine reg delete "$theme" /v ThemeActive /f >/dev/null 2>&1
+      [ -s "$rel/theme.reg" ] && wine reg import "$(winepath -w "$rel/theme.reg")" >/dev/null 2>&1
+    fi
+    lv_wine_stop; lv_wm_stop' "$top" "$rel" "$out" "$colors"
   [ -f "$out" ] && echo "saved $out"
 }
 

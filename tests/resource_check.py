@@ -29,7 +29,8 @@ RT_VERSION, RT_MANIFEST = 16, 24
 LANG_EN_US = 0x0409
 START_DLLS = {"kernel32.dll", "msvcrt.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
-               "shell32.dll", "advapi32.dll", "msvcrt.dll", "ole32.dll", "shlwapi.dll"}
+               "shell32.dll", "advapi32.dll", "msvcrt.dll", "ole32.dll", "shlwapi.dll",
+               "oleacc.dll", "oleaut32.dll"}
 
 ASM1 = "urn:schemas-microsoft-com:asm.v1"
 ASM3 = "urn:schemas-microsoft-com:asm.v3"

@@ -3,7 +3,9 @@
 # sanitizers and fuzzed, the sources checked by a second compiler and
 # clang-tidy, then the real Lornvale.exe end to end under Wine (and Xvfb for
 # windows and message boxes), then the checks of the built executable.
-# Ends with "N passed, N failed".
+# Every stage's exit status is kept in build/results/stages.tsv and counts in
+# the summary (tests/summarize.py), as do its report and every skip.
+# Ends with "N passed, N failed, N skipped".
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -13,20 +15,28 @@ results="$top/build/results"
 rm -rf "$results"; mkdir -p "$results"
 
 cmake --preset native >/dev/null && cmake --build --preset native -j"$(nproc)" >"$results/native-build.log" 2>&1 \
-  || { cat "$results/native-build.log"; echo "native build failed"; echo "0 passed, 1 failed"; exit 1; }
+  || { cat "$results/native-build.log"; echo "native build failed"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
 cmake --preset mingw >/dev/null && cmake --build --preset mingw -j"$(nproc)" >"$results/mingw-build.log" 2>&1 \
-  || { cat "$results/mingw-build.log"; echo "Windows build failed"; echo "0 passed, 1 failed"; exit 1; }
+  || { cat "$results/mingw-build.log"; echo "Windows build failed"; echo "0 passed, 1 failed, 0 skipped"; exit 1; }
+
+# "<report name>\t<exit status>" of a stage, for summarize.py.
+stage() { printf '%s\t%s\n' "$1" "$2" >>"$results/stages.tsv"; }
 
 echo "== unit tests (native, ASan and UBSan)"
+# The leak check runs at exit, after the report was written: only the exit
+# status tells of a leak.
 build/native/unit_tests --gtest_output="xml:$results/unit.xml" >"$results/unit.log" 2>&1
+stage unit $?
 tail -n 3 "$results/unit.log"
 
 echo "== fuzz targets (libFuzzer, ASan and UBSan; regression cases, then ${LV_FUZZ_SECONDS:-15} s each)"
 bash tests/fuzz/run.sh "$results" >"$results/fuzz.log" 2>&1
+stage fuzz $?
 cat "$results/fuzz.log"
 
 echo "== static checks (clang for mingw-w64, clang-tidy)"
 bash tests/static_check.sh "$results" >"$results/static-check.log" 2>&1
+stage static-check $?
 grep -E '^==|findings$' "$results/static-check.log"
 
 export LV_BUILD="$top/build/mingw"
@@ -35,13 +45,22 @@ e2e="$LV_BUILD/tests/e2e_tests.exe"
 # GoogleTest under Wine takes a path without a drive letter as relative.
 wresults=$(winepath -w "$results" 2>/dev/null)
 
-# A small tmpfs that the full-disk test fills (mounting needs root; without
-# it that test is skipped).
+# A small tmpfs that the full-disk test fills. Mounting needs root (and, in
+# a container, the right to mount); without it that test is skipped with the
+# reason in LV_FULL_VOLUME_MISSING, and summarize.py fails a CI run as root
+# that skipped it.
 fullvol="$LV_BUILD/full-volume"
 mkdir -p "$fullvol"
-if mountpoint -q "$fullvol" || mount -t tmpfs -o size=24m tmpfs "$fullvol" 2>/dev/null; then
+if mountpoint -q "$fullvol"; then
   export LV_FULL_VOLUME=$(winepath -w "$fullvol" 2>/dev/null)
+elif [ "$(id -u)" != 0 ]; then
+  export LV_FULL_VOLUME_MISSING="not run as root: mounting the 24 MB tmpfs at $fullvol needs root"
+elif mount_error=$(mount -t tmpfs -o size=24m tmpfs "$fullvol" 2>&1); then
+  export LV_FULL_VOLUME=$(winepath -w "$fullvol" 2>/dev/null)
+else
+  export LV_FULL_VOLUME_MISSING="mount -t tmpfs at $fullvol failed: $(echo $mount_error)"
 fi
+[ -n "${LV_FULL_VOLUME_MISSING:-}" ] && echo "   the full-disk test will be skipped: $LV_FULL_VOLUME_MISSING"
 
 # Without a display first: Wine then has no Vulkan driver to offer.
 echo "== end-to-end tests without a display (Wine)"
@@ -75,6 +94,7 @@ for extra in tests/*_check.py; do
   [ -f "$extra" ] || continue
   echo "== $(basename "$extra")"
   python3 "$extra" "$LV_BUILD" --junit "$results/$(basename "$extra" .py).xml" >"$results/$(basename "$extra" .py).log" 2>&1
+  stage "$(basename "$extra" .py)" $?
   tail -n 3 "$results/$(basename "$extra" .py).log"
 done
 

@@ -1,45 +1,126 @@
 #!/usr/bin/env python3
-"""Adds up the JUnit XML reports of one test run, lists what failed and
-prints the closing line "N passed, N failed". A test that failed in a report
-X.xml and passed in X-retry.xml (tests/wine_gtest.sh runs failed Wine tests
-once more) counts as passed and is named. Exits 1 when anything failed or a
-report is missing."""
+"""Adds up the reports of one test run and prints the closing line
+"N passed, N failed, N skipped", after naming every failure, every skip with
+its reason and every test that was run a second time with its cause.
+
+    python3 tests/summarize.py <results folder>
+
+What it reads in the results folder:
+- the JUnit XML reports (EXPECTED below, and any other *.xml but *-retry.xml);
+- stages.tsv: "<report name>\\t<exit status>" of each stage that ran (written
+  by tests/run_all.sh and tests/wine_gtest.sh);
+- retries.tsv: "<report name>\\t<test>\\t<cause>" of each test that
+  tests/wine_gtest.sh ran again, whose outcome is then taken from
+  <report name>-retry.xml.
+
+A failure is: a failed test; an expected report that is missing, unreadable
+or holds no test (a filter that matches nothing, a renamed suite); a stage
+that exited non-zero although its report shows no failed test (a leak found
+at exit, a crash in teardown); and, on CI as root, a skipped test that CI
+must run (MUST_RUN_IN_CI). Exits 1 when anything failed."""
+import os
 import pathlib
 import sys
 import xml.etree.ElementTree as ET
 
-results = pathlib.Path(sys.argv[1])
-expected = ["unit.xml", "fuzz.xml", "static-check.xml", "e2e-nodisplay.xml", "e2e.xml", "setup-win.xml",
-            "settings-win.xml", "window-win.xml", "core-win.xml"]
+EXPECTED = ["unit", "fuzz", "static-check", "e2e-nodisplay", "e2e", "core-win", "setup-win", "settings-win",
+            "window-win", "resource_check", "symbolize_check"]
+# Tests that a CI run (CI=true, as root) has all it needs for: a skip there is
+# a failure.
+MUST_RUN_IN_CI = {"FullDisk.LauncherGoesOnWhenNothingCanBeWritten"}
 
 
-def cases(report):
-    """(full name, passed) of every test that ran in a report."""
+def outcomes(report):
+    """{full test name: ("passed" | "failed" | "skipped", reason)} of the tests
+    in a report; disabled tests (status "notrun") are left out."""
+    found = {}
     for case in ET.parse(report).getroot().iter("testcase"):
-        if case.get("status") == "notrun" or case.find("skipped") is not None:
+        if case.get("status") == "notrun":
             continue
-        ok = case.find("failure") is None and case.find("error") is None
-        yield f"{case.get('classname')}.{case.get('name')}", ok
-
-
-passed = failed = 0
-missing = [name for name in expected if not (results / name).exists()]
-for report in sorted(results.glob("*.xml")):
-    if report.stem.endswith("-retry"):
-        continue
-    retry = report.with_name(report.stem + "-retry.xml")
-    passed_again = {name for name, ok in cases(retry) if ok} if retry.exists() else set()
-    for name, ok in cases(report):
-        if ok:
-            passed += 1
-        elif name in passed_again:
-            passed += 1
-            print(f"passed on its second run (failed once under Wine) {report.stem}: {name}")
+        name = f"{case.get('classname')}.{case.get('name')}"
+        skipped = case.find("skipped")
+        if case.find("failure") is not None or case.find("error") is not None:
+            found[name] = ("failed", "")
+        elif skipped is not None or case.get("result") == "skipped":
+            reason = (skipped.get("message") or skipped.text or "") if skipped is not None else ""
+            found[name] = ("skipped", " ".join(reason.split()) or "no reason given")
         else:
+            found[name] = ("passed", "")
+    return found
+
+
+def table(path):
+    if not path.exists():
+        return []
+    return [line.rstrip("\n").split("\t") for line in path.read_text(errors="replace").splitlines() if line.strip()]
+
+
+def main(results):
+    stages = {}
+    for row in table(results / "stages.tsv"):
+        if len(row) >= 2:
+            stages[row[0]] = row[1]
+    retried = {}
+    for row in table(results / "retries.tsv"):
+        if len(row) >= 3:
+            retried.setdefault(row[0], {})[row[1]] = row[2]
+    on_ci_as_root = os.environ.get("CI") == "true" and os.geteuid() == 0
+
+    names = list(EXPECTED) + sorted(p.stem for p in results.glob("*.xml")
+                                    if p.stem not in EXPECTED and not p.stem.endswith("-retry"))
+    passed, failed, skipped = 0, 0, 0
+    ran = set()
+    for name in names:
+        path = results / f"{name}.xml"
+        if not path.exists():
+            print(f"FAILED {name}: no report {path.name} (the stage did not finish, or did not run)")
             failed += 1
-            print(f"FAILED {report.stem}: {name}")
-for name in missing:
-    print(f"FAILED: no report {name} (the test program did not finish)")
-    failed += 1
-print(f"{passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
+            continue
+        try:
+            found = outcomes(path)
+            again = outcomes(results / f"{name}-retry.xml") if name in retried else {}
+        except (ET.ParseError, OSError) as e:
+            print(f"FAILED {name}: unreadable report ({e})")
+            failed += 1
+            continue
+        if not found:
+            print(f"FAILED {name}: the report holds no test")
+            failed += 1
+            continue
+        failed_here = 0
+        for test, (outcome, reason) in found.items():
+            ran.add(test)
+            cause = retried.get(name, {}).get(test)
+            if cause is not None:
+                outcome = again.get(test, ("failed", ""))[0]
+                print(f"RETRIED {name}: {test} (first run: {cause}); second run {outcome}")
+            if outcome == "passed":
+                passed += 1
+            elif outcome == "skipped" and not (on_ci_as_root and test in MUST_RUN_IN_CI):
+                skipped += 1
+                print(f"SKIPPED {name}: {test}: {reason}")
+            elif outcome == "skipped":
+                failed_here += 1
+                print(f"FAILED {name}: {test} was skipped, but CI as root must run it: {reason}")
+            else:
+                failed_here += 1
+                print(f"FAILED {name}: {test}")
+        failed += failed_here
+        status = stages.get(name)
+        if status is None:
+            print(f"FAILED {name}: the stage's exit status was not recorded")
+            failed += 1
+        elif status != "0" and not failed_here:
+            print(f"FAILED {name}: the stage exited with status {status} although its report shows no failed "
+                  f"test (see {name}.log)")
+            failed += 1
+    if on_ci_as_root:
+        for test in sorted(MUST_RUN_IN_CI - ran):
+            print(f"FAILED: {test} did not run, but CI as root must run it")
+            failed += 1
+    print(f"{passed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(pathlib.Path(sys.argv[1])))

@@ -3,17 +3,17 @@
 #include "core/child_process.h"
 #include "core/crash_report.h"
 #include "core/exit_status.h"
+#include "core/folder_claim.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/options.h"
 #include "core/program_name.h"
 #include "core/release_paths.h"
-#include "core/single_instance.h"
 #include "core/text.h"
 #include "core/version_rules.h"
 #include "game/game_run.h"
 #include "settings/probe_request.h"
-#include "settings/write_settings.h"
+#include "settings/settings_file.h"
 #include "settings/vulkan_probe.h"
 #include "setup/keep_awake.h"
 #include "setup/setup_start.h"
@@ -152,7 +152,7 @@ static int run_batch_setup(int* status)
         *status = script_status != 0 ? script_status : exit_failure;
         return 0;
     }
-    write_settings();
+    check_vulkan_and_write_settings();
     return 1;
 }
 
@@ -185,8 +185,9 @@ int launcher_main(HINSTANCE instance)
     copy_text(launcher_state.install_dir, install_dir_chars, folder);
 
     // Before the log: a second start never writes it as its own.
-    DWORD claim_error = 0, handed_over_status = exit_failure;
-    if (!claim_release_folder(&handed_over_status, &claim_error))
+    DWORD handed_over_status = exit_failure;
+    folder_claim_failure claim_failure = {};
+    if (!claim_release_folder(&handed_over_status, &claim_failure))
         return (int)handed_over_status;
 
     if (!open_log()) {
@@ -212,8 +213,9 @@ int launcher_main(HINSTANCE instance)
     if (split_error)
         log_printf(L"the command line could not be split (Windows error %lu); going on without options",
                    split_error);
-    if (claim_error)
-        log_printf(L"cannot tell whether another launcher runs from this folder (Windows error %lu)", claim_error);
+    if (claim_failure.what)
+        log_printf(L"could not claim this folder: launcher.lock %hs (Windows error %lu); going on",
+                   claim_failure.what, claim_failure.error);
     if (iso_path_too_long) {
         report_message(L"The disc image's path is too long. Please move the image to a shorter path (e.g. "
                        L"C:\\Games).",

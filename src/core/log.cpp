@@ -106,7 +106,23 @@ void report_message(const wchar_t* text, UINT icon)
 void show_message(const wchar_t* text, UINT icon)
 {
     if (!launcher_state.batch)
-        MessageBoxW(nullptr, text, L"Lornvale Dizido", MB_OK | MB_SETFOREGROUND | icon);
+        show_box(text, MB_OK | MB_SETFOREGROUND | icon);
+}
+
+static int boxes_up;
+
+int show_box(const wchar_t* text, UINT style)
+{
+    HWND owner = IsWindow(launcher_state.main_window) ? launcher_state.main_window : nullptr;
+    ++boxes_up;
+    int answer = MessageBoxW(owner, text, L"Lornvale Dizido", style);
+    --boxes_up;
+    return answer;
+}
+
+int box_is_up()
+{
+    return boxes_up > 0;
 }
 
 static HANDLE open_for_appending(const wchar_t* path)

@@ -12,11 +12,20 @@ void log_printf(const wchar_t* format, ...);
 void log_raw(const char* text);
 
 // Logs "message: <text>" and, unless --batch, shows the text in a box with
-// no owner, caption "Lornvale Dizido", an OK button and the given icon.
+// caption "Lornvale Dizido", an OK button and the given icon (show_box).
 void report_message(const wchar_t* text, UINT icon);
 
 // The box of report_message alone, for a text already logged.
 void show_message(const wchar_t* text, UINT icon);
+
+// A box titled "Lornvale Dizido" with the given style; returns its answer.
+// While the launcher window exists the box is owned by it: Windows keeps the
+// window disabled and the box above it until the player answers. Before the
+// window and after it, the box has no owner. Main thread only.
+int show_box(const wchar_t* text, UINT style);
+
+// Whether one of show_box's boxes is up (its message loop runs beneath us).
+int box_is_up();
 
 // Opens the launcher log at path for this launcher's life: a handle that
 // may only append (every write lands whole at the end, beside the writes of

@@ -1,11 +1,19 @@
 #include "core/launcher_main.h"
 #include "setup/setup_job.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+// The linker's start of the image: our module handle.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+// The process starts here (cmake/windows.cmake names it as the entry), not in
+// the toolchain's C runtime start-up: the launcher has no static constructors
+// or destructors, reads its command line and show state itself, and installs
+// its own crash report; msvcrt.dll readies itself when it loads. What is left
+// is the status, handed to ExitProcess.
+extern "C" void lornvale_start()
 {
-    // The command line and show state are read by the launcher itself.
-    int status = launcher_main(instance);
+    int status = launcher_main((HINSTANCE)&__ImageBase);
     // A setup script that the job could not take does not end with us by itself.
     end_setup_script();
-    return status;
+    ExitProcess((UINT)status);
 }

@@ -11,9 +11,11 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folder_claim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/private_object.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/second_start.cpp)

@@ -4,34 +4,15 @@
 // job, so it cannot outlive the launcher.
 #include "core/launcher_state.h"
 #include "core/log.h"
-#include "core/private_object.h"
 #include "settings/probe_request.h"
+#include "settings/probe_section.h"
 #include "settings/probe_process.h"
-#include "window/message_wait.h"
+#include "core/message_wait.h"
 
 enum {
     exe_path_chars = 1024,   // the folder fits in path_chars; the file name may be the player's own
     probe_command_line_chars = exe_path_chars + 64,
-    section_name_attempts = 4,
 };
-
-// A fresh section that no other process made first. Zero-filled.
-static HANDLE create_section(uint64_t* token)
-{
-    for (int attempt = 0; attempt < section_name_attempts; ++attempt) {
-        if (!random_token(token))
-            return nullptr;
-        wchar_t name[probe_section_name_chars];
-        probe_section_name(name, probe_section_name_chars, *token);
-        HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                            sizeof(probe_report), name);
-        if (section && GetLastError() != ERROR_ALREADY_EXISTS)
-            return section;
-        if (section)
-            CloseHandle(section);
-    }
-    return nullptr;
-}
 
 // The launcher window keeps answering while the check runs (a driver can take
 // the whole limit); with no window the wait is a plain one.
@@ -77,7 +58,7 @@ int run_probe_process(probe_report* out)
         error = n == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
         goto cannot_start;
     }
-    section = create_section(&token);
+    section = create_probe_section(&token);
     shared = section ? (volatile probe_report*)MapViewOfFile(section, FILE_MAP_READ, 0, 0, sizeof(probe_report))
                      : nullptr;
     if (!shared || !format_probe_command_line(command_line, probe_command_line_chars, exe, token)) {

@@ -1,7 +1,6 @@
-// The bytes of lv.ini, and writing them so that a short write is noticed.
+// The bytes of lv.ini (settings/settings_file.h writes them).
 #pragma once
 #include <stddef.h>
-#include <stdio.h>
 
 enum {
     reason_chars = 300,          // the reason for the choice, wide

@@ -41,7 +41,7 @@ static int queue_locked(setup_lines* lines, DWORD status, queue_result* result)
 static void wake_window(queue_result result)
 {
     if (result == queue_taken_wake)
-        post_until_taken(&window_channel, WM_SETUP_LINE, 0, 0);
+        post_until_taken(&window_channel, WM_SETUP_OUTPUT_WAITING, 0, 0);
 }
 
 handover_result offer_lines(line_block* lines)

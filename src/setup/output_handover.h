@@ -1,7 +1,7 @@
 // The setup output's way from the reader thread to the launcher window: one
 // queue (setup/output_queue.h) for the process, guarded by a lock, and a
-// wake-up message that carries nothing (WM_SETUP_LINE, wParam and lParam 0),
-// posted only when none is on its way. The window takes what waits when it
+// wake-up message that carries nothing (WM_SETUP_OUTPUT_WAITING, wParam and
+// lParam 0), posted only when none is on its way. The window takes what waits when it
 // comes; a wake-up that finds nothing does nothing.
 #pragma once
 #include "setup/line_block.h"

@@ -32,10 +32,14 @@ int create_output_pipe(HANDLE* read_end, HANDLE* write_end)
             break;
         }
         SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-        HANDLE client = CreateFileW(name, GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+        HANDLE client = setup_seams.open_pipe_client(name, &inheritable);
         if (client == INVALID_HANDLE_VALUE) {
             error = GetLastError();
+            // Closing the only server end ends the instance: whoever opened it
+            // first can no longer write into it, and what it wrote is gone.
             CloseHandle(server);
+            if (error == ERROR_PIPE_BUSY)
+                continue;   // another process opened its client end first: a fresh name too
             break;
         }
         *read_end = server;

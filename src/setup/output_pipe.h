@@ -8,5 +8,8 @@
 // a named one of our own: the first instance of a name made from a random
 // token, for one local client, which is us, and open to our user alone. A
 // name that another process took first, by chance or on purpose, is passed
-// over for a fresh one. Returns 0 with GetLastError() set on failure.
+// over for a fresh one; so is a pipe whose client end another process opened
+// between our making it and our opening that end, and that pipe is closed at
+// once, so that nothing its opener writes reaches the run. Returns 0 with
+// GetLastError() set on failure.
 int create_output_pipe(HANDLE* read_end, HANDLE* write_end);

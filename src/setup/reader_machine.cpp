@@ -40,6 +40,11 @@ void reader_bytes_read(reader_machine* m, uint64_t count, int lines_completed)
     m->bytes_left -= beyond < m->bytes_left ? beyond : m->bytes_left;
 }
 
+void reader_read_empty(reader_machine* m)
+{
+    reader_waited(m, 1);
+}
+
 void reader_waited(reader_machine* m, uint32_t ms)
 {
     if (!m->script_exited || m->owed_bytes > 0)

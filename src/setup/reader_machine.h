@@ -65,6 +65,11 @@ uint32_t reader_wait_ms(const reader_machine* m);
 // Events, as the reader meets them.
 // count bytes were read (and cut); some lines were completed by them.
 void reader_bytes_read(reader_machine* m, uint64_t count, int lines_completed);
+// A read succeeded with no bytes: a writer wrote none (a pipe passes that on
+// as an empty read). The output goes on; only the pipe's end or a failed read
+// ends it. Once the wait is bounded, each such read counts as a millisecond
+// of it, so that a helper writing nothing in a loop cannot hold the run open.
+void reader_read_empty(reader_machine* m);
 // ms went by waiting for output (whether or not some came).
 void reader_waited(reader_machine* m, uint32_t ms);
 // The script has exited; waiting bytes were in the pipe then.

@@ -1,19 +1,19 @@
-// Applying the setup script's output lines: the launcher log, the line
-// protocol, and what the window shows of them.
+// Applying the setup script's output lines: the launcher log and the line
+// protocol. What the window shows of them is window/shown_lines.h.
 #pragma once
+#include "setup/line_protocol.h"
+
+// One line as the protocol reads it: its first protocol_bytes as UTF-16,
+// its kind, and the text after its keyword (within text). Not to be copied:
+// rest points into it.
+struct protocol_line {
+    wchar_t text[protocol_text_chars];
+    const wchar_t* rest;
+    setup_line_kind kind;
+};
 
 // Applies one output line (UTF-8, zero-terminated, no CR or LF): logs it and
-// follows the line protocol. What it shows in the window waits for the end
-// of its block (handle_setup_lines) or flush_setup_output: the newest stage
-// and progress then go to their controls, and the output pane is brought up
-// to date as its pacing says (window/output_pane.h). Main thread only.
-void handle_setup_line(const char* line);
-
-// Applies a block of lines handed over by the reader, then shows them. The
-// caller frees the block.
-struct setup_lines;
-void handle_setup_lines(const setup_lines* lines);
-
-// Brings the stage, the progress and the output pane up to date now: the run
-// has ended.
-void flush_setup_output();
+// follows the line protocol in launcher_state (error_text, setup_need_iso,
+// setup_done). *read is the line as read, for the window to show. Main
+// thread only.
+void handle_setup_line(const char* line, protocol_line* read);

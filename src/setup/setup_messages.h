@@ -8,4 +8,4 @@
 // wake-up that finds nothing does nothing. Nothing travels in the message.
 // The run's end comes through the same queue, after its lines: no message of
 // its own.
-#define WM_SETUP_LINE (WM_APP + 1)
+#define WM_SETUP_OUTPUT_WAITING (WM_APP + 1)

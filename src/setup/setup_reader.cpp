@@ -6,6 +6,7 @@
 #include "setup/post_retry.h"
 #include "setup/reader_machine.h"
 #include "setup/setup_lines.h"
+#include "setup/setup_start_seams.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,7 +21,8 @@ static void gather_line(void* context, const char* line, size_t)
 
 static void handle_line_here(void*, const char* line, size_t)
 {
-    handle_setup_line(line);
+    protocol_line read;   // no window to show it
+    handle_setup_line(line, &read);
 }
 
 // Ends whatever the exited script left running in setup_job.
@@ -43,21 +45,22 @@ static int begin_read(output_read* r)
 {
     if (r->pending)
         return 1;
-    if (!ReadFile(r->pipe, r->block, sizeof r->block, nullptr, &r->overlapped)
+    if (!setup_seams.read_output(r->pipe, r->block, sizeof r->block, &r->overlapped)
         && GetLastError() != ERROR_IO_PENDING)
         return 0;
     r->pending = 1;   // done at once or later: the event tells
     return 1;
 }
 
-// Takes the finished read: the bytes it got, 0 at the end of output.
-static DWORD finish_read(output_read* r)
+// Takes the finished read: the bytes it got in *got. Returns 0 when it failed:
+// the output has ended (every writer closed its end: ERROR_BROKEN_PIPE, or end
+// of file) or the pipe broke. A read that succeeds with no bytes is no end: a
+// writer wrote nothing, and the pipe passes that on.
+static int finish_read(output_read* r, DWORD* got)
 {
     r->pending = 0;
-    DWORD got = 0;
-    if (!GetOverlappedResult(r->pipe, &r->overlapped, &got, FALSE))
-        return 0;
-    return got;
+    *got = 0;
+    return GetOverlappedResult(r->pipe, &r->overlapped, got, FALSE);
 }
 
 // Gives up a read still under way, keeping whatever it got before.
@@ -109,6 +112,21 @@ static void stop_reading(reader_run* run)
     reader_output_over(&run->machine, run->lines.count > 0);
 }
 
+// Takes a read that has finished. Returns 0 when the output has ended with it.
+static int take_read(reader_run* run)
+{
+    DWORD got = 0;
+    if (!finish_read(&run->read, &got)) {
+        stop_reading(run);
+        return 0;
+    }
+    if (got == 0)
+        reader_read_empty(&run->machine);   // read again
+    else
+        take_bytes(run, got);
+    return 1;
+}
+
 // Whether the script has exited, looked at after every read, so that a
 // helper that floods the pipe cannot hide it. A read that completed before
 // holds what the script wrote: it is taken first, so that what the machine
@@ -117,14 +135,9 @@ static void look_for_exit(reader_run* run)
 {
     if (run->machine.script_exited || WaitForSingleObject(run->pipe->process, 0) != WAIT_OBJECT_0)
         return;
-    if (run->read.pending && WaitForSingleObject(run->read.overlapped.hEvent, 0) == WAIT_OBJECT_0) {
-        DWORD got = finish_read(&run->read);
-        if (got == 0) {
-            stop_reading(run);
-            return;   // the machine waits for the exit next, and sees it at once
-        }
-        take_bytes(run, got);
-    }
+    if (run->read.pending && WaitForSingleObject(run->read.overlapped.hEvent, 0) == WAIT_OBJECT_0
+        && !take_read(run))
+        return;   // the machine waits for the exit next, and sees it at once
     reader_script_exited(&run->machine, bytes_waiting(run->pipe->read_end));
 }
 
@@ -144,12 +157,8 @@ static void read_some(reader_run* run)
     ULONGLONG waited = GetTickCount64() - start;
     reader_waited(&run->machine, waited < limit ? (uint32_t)waited : limit);
     if (which == WAIT_OBJECT_0) {
-        DWORD got = finish_read(&run->read);
-        if (got == 0) {
-            stop_reading(run);
+        if (!take_read(run))
             return;
-        }
-        take_bytes(run, got);
     } else if (which != WAIT_OBJECT_0 + 1 && which != WAIT_TIMEOUT) {
         stop_reading(run);
         return;

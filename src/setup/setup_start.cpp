@@ -25,7 +25,19 @@ static HANDLE start_reader_thread(setup_pipe* pipe)
     return CreateThread(nullptr, 0, setup_reader, pipe, 0, nullptr);
 }
 
-setup_start_seams setup_seams = {random_token, AssignProcessToJobObject, allocate_pipe, start_reader_thread};
+static HANDLE open_pipe_client(const wchar_t* name, SECURITY_ATTRIBUTES* attributes)
+{
+    return CreateFileW(name, GENERIC_WRITE, 0, attributes, OPEN_EXISTING, 0, nullptr);
+}
+
+static BOOL read_output(HANDLE pipe, void* buffer, DWORD size, OVERLAPPED* overlapped)
+{
+    return ReadFile(pipe, buffer, size, nullptr, overlapped);
+}
+
+setup_start_seams setup_seams = {
+    random_token, open_pipe_client, AssignProcessToJobObject, allocate_pipe, start_reader_thread, read_output,
+};
 
 static const wchar_t too_long_text[] =
     L"The game's folder or the disc image's path is too long. Please move them to a shorter path (e.g. C:\\Games).";

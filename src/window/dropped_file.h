@@ -5,9 +5,9 @@
 
 // Lets the window take dropped files. Its message filter stays as Windows
 // sets it: a launcher that runs as administrator takes no drop from the
-// player's Explorer (any program of the player could send one), and a
-// disc image dropped on Lornvale.exe reaches it through a second start
-// instead (window/handed_image.h).
+// player's Explorer (any program of the player could send one), nor a disc
+// image dropped on Lornvale.exe: that reaches it only through a second
+// start as elevated as itself (window/handed_image.h).
 void accept_dropped_files(HWND window);
 
 // The one file of a drop into out (cap characters). Returns 0 when the drop

@@ -4,13 +4,15 @@
 #pragma once
 #include <windows.h>
 
-// Lets a second start reach the window. A launcher that runs above the
-// player's normal level (as administrator, say) opens its message filter to
-// WM_COPYDATA, the one message a hand-over needs; nothing else is opened.
-void accept_handed_images(HWND window);
-
+// What a hand-over proves is little: the sender id in the payload is
+// whatever the sender wrote, and any program of the player may run
+// Lornvale.exe --iso from the folder anyway. The one boundary is Windows'
+// own: the window's message filter stays closed, so a launcher run as
+// administrator takes an image only from a start as elevated as itself.
+//
 // The image of a hand-over into out (cap characters). Returns 1 when the
 // payload holds (core/image_payload.h), names an existing file, not a
-// folder, and comes from a launcher from our own folder
-// (runs_from_our_folder); else 0, as Windows' own filter would refuse it.
+// folder, and names as its sender another live process whose program lies
+// in our folder (runs_from_our_folder): a stray message is not taken for a
+// second start's. Else 0, as Windows' own filter would refuse it.
 int handed_image(const COPYDATASTRUCT* copy, wchar_t* out, size_t cap);

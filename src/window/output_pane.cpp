@@ -1,16 +1,16 @@
 // The output pane's Win32 side: the control brought up to date with the
-// pane's exact text (window/pane_batch.h) when the pacing rule says so, the
+// pane's exact text (window/pane_content.h) when the pacing rule says so, the
 // window thread's own work measured for it, and the timer that brings the
 // window back. Main thread only.
 #include "window/output_pane.h"
 #include "core/launcher_state.h"
 #include "setup/line_protocol.h"
 #include "setup/output_handover.h"
-#include "window/pane_batch.h"
+#include "window/pane_content.h"
 
 // The pane's exact text, for the control it describes; the control is
-// brought up to date now and then (window/pane_batch.h).
-static pane_batch pane;
+// brought up to date now and then (window/pane_content.h).
+static pane_content pane;
 static HWND pane_control;
 static pane_times times;   // on the GetTickCount64 clock
 static int timer_set;      // pane_timer_id runs: the window comes back when the control is due
@@ -63,7 +63,7 @@ static void drawing_on(HWND control)
 
 static void edit_pane(HWND control, int whole)
 {
-    pane_update update = whole ? pane_batch_update(&pane) : pane_batch_update_newest(&pane, view_chars(control));
+    pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view_chars(control));
     if (update.replace) {
         SetWindowTextW(control, update.append);
         SendMessageW(control, EM_SETSEL, (WPARAM)update.length, (LPARAM)update.length);
@@ -96,18 +96,18 @@ static void update_pane(HWND control, int whole)
 void pane_show_line(HWND control, const wchar_t* text)
 {
     if (control != pane_control) {   // a new control starts empty
-        pane_batch_begin(&pane);
+        pane_content_begin(&pane);
         pane_control = control;
     }
     times.newest_line = GetTickCount64();
-    if (!pane_batch_behind(&pane))
+    if (!pane_content_behind(&pane))
         times.lagging_since = times.newest_line;
-    pane_batch_add(&pane, pane_text(text));
+    pane_content_add(&pane, pane_text(text));
 }
 
 static int pane_lagging(HWND control)
 {
-    return control && control == pane_control && pane_batch_waiting(&pane);
+    return control && control == pane_control && pane_content_waiting(&pane);
 }
 
 void show_output_pane()

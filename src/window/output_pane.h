@@ -1,5 +1,5 @@
 // The launcher window's output pane: the setup's shown lines, kept exactly in
-// memory (window/pane_batch.h) and brought into the control now and then, so
+// memory (window/pane_content.h) and brought into the control now and then, so
 // that the window keeps answering under a flood and keeps up once it pauses.
 // Main thread only.
 #pragma once
@@ -11,7 +11,7 @@ void pane_show_line(HWND control, const wchar_t* text);
 
 // Brings the control up to date with the lines added so far when it is due:
 // the newest lines once it has rested after its last update (and, while more
-// lines wait for the window, lagged for pane_batch_interval_ms), or once the
+// lines wait for the window, lagged for pane_least_lag_ms), or once the
 // output has paused; the whole text after a pause. Caught up before then, it
 // sets the window's timer pane_timer_id, on which the window calls
 // on_pane_timer.

@@ -98,6 +98,7 @@ TEST(BusyPc, EveryLineOfTheScriptArrivesInBatchMode)
     DWORD status;
     {
         cpu_load load(300000);
+        ASSERT_TRUE(load.running());
         status = r.run(L"--batch", 300000);
     }
     expect_every_line(r, status);
@@ -113,6 +114,7 @@ TEST(BusyPc, EveryLineOfTheScriptArrivesInTheWindow)
     DWORD status;
     {
         cpu_load load(300000);
+        ASSERT_TRUE(load.running());
         launch l = r.start(L"");
         ui_driver ui(l.id);
         ASSERT_TRUE(ui.found());

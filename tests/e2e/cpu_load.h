@@ -2,7 +2,9 @@
 // loops a core, each a process of the interpreter stand-in
 // ("python.exe --spin <ms>") that ends by itself after bound_ms at the
 // latest. The load ends with this object: each loop is ended by its own
-// process, never by name.
+// process, never by name. A loop that cannot start, ends early or uses no
+// CPU time within a few seconds fails the test: a busy-PC test on an idle
+// machine would prove nothing.
 #pragma once
 #include <windows.h>
 #include <vector>
@@ -17,9 +19,12 @@ public:
     cpu_load& operator=(const cpu_load&) = delete;
 
     size_t loops() const { return loops_.size(); }
+    // Whether every loop started and was seen spinning.
+    bool running() const { return running_; }
 
 private:
     std::vector<PROCESS_INFORMATION> loops_;
+    bool running_ = false;
 };
 
 }  // namespace e2e

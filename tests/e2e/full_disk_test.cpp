@@ -43,8 +43,11 @@ std::string output_lines(int count)
 TEST(FullDisk, LauncherGoesOnWhenNothingCanBeWritten)
 {
     const char* volume = getenv("LV_FULL_VOLUME");
-    if (!volume || !*volume)
-        GTEST_SKIP() << "LV_FULL_VOLUME names no full-volume test folder (tests/run_all.sh mounts one)";
+    if (!volume || !*volume) {
+        const char* why = getenv("LV_FULL_VOLUME_MISSING");
+        GTEST_SKIP() << "no full volume: "
+                     << (why && *why ? why : "LV_FULL_VOLUME names none (tests/run_all.sh mounts one as root)");
+    }
     std::wstring folder = wide(volume) + L"\\release";
     CreateDirectoryW(folder.c_str(), nullptr);
     DeleteFileW((wide(volume) + L"\\filler.bin").c_str());

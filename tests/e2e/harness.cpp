@@ -1,6 +1,7 @@
 #include "e2e/harness.h"
 #include "standins/scenario.h"
 #include <gtest/gtest.h>
+#include <aclapi.h>
 #include <shellapi.h>
 #include <stdio.h>
 
@@ -238,7 +239,7 @@ launch start_program(const std::wstring& exe, const std::wstring& args, const st
     PROCESS_INFORMATION pi = {};
     BOOL ok = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT | flags,
                              &block[0], cwd.empty() ? build_folder().c_str() : cwd.c_str(), &si, &pi);
-    EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << ": " << GetLastError();
+    EXPECT_TRUE(ok) << "cannot start " << utf8(exe) << " (Windows error " << GetLastError() << ")";
     if (ok) {
         l.thread = pi.hThread;
         l.process = pi.hProcess;
@@ -439,6 +440,38 @@ box answer_box(DWORD pid, const wchar_t* caption, int button, DWORD timeout_ms)
 bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms)
 {
     return wait_box(pid, caption, timeout_ms) != nullptr;
+}
+
+object_dacl read_object_dacl(HANDLE object)
+{
+    object_dacl seen;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return seen;
+    seen.read = true;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    seen.present = (control & SE_DACL_PRESENT) != 0;
+    seen.is_protected = (control & SE_DACL_PROTECTED) != 0;
+    seen.aces = dacl ? dacl->AceCount : 0;
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (seen.aces > 0 && GetAce(dacl, 0, (void**)&ace)) {
+        seen.first_type = ace->Header.AceType;
+        seen.first_mask = ace->Mask;
+        HANDLE token = nullptr;
+        alignas(8) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+        DWORD size = 0;
+        if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)
+            && GetTokenInformation(token, TokenUser, user, sizeof user, &size))
+            seen.first_is_user = EqualSid(((TOKEN_USER*)user)->User.Sid, &ace->SidStart);
+        if (token)
+            CloseHandle(token);
+    }
+    LocalFree(descriptor);
+    return seen;
 }
 
 }  // namespace e2e

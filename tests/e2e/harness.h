@@ -124,4 +124,17 @@ box answer_box(DWORD pid, const wchar_t* caption, int button, DWORD timeout_ms =
 // True when such a box appears within timeout_ms.
 bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms);
 
+// A kernel object's DACL as GetSecurityInfo reads it back: whether it is
+// present and protected, how many entries it has, and the first one.
+struct object_dacl {
+    bool read = false;
+    bool present = false;
+    bool is_protected = false;
+    DWORD aces = 0;
+    BYTE first_type = 0;
+    ACCESS_MASK first_mask = 0;
+    bool first_is_user = false;   // the user of this process's token
+};
+object_dacl read_object_dacl(HANDLE object);
+
 }  // namespace e2e

@@ -30,6 +30,29 @@ std::vector<std::string> disk_files(const std::vector<std::string>& record, cons
     return files;
 }
 
+// The handles in a stand-in's handle list that it inherited beyond its
+// standard handles: an inherited handle keeps its inherit flag, of
+// whatever kind it is (a pipe, an event, a section, a process...).
+std::vector<std::string> inherited_beyond_standard(const std::vector<std::string>& record)
+{
+    std::vector<std::string> extra;
+    for (const std::string& line : record)
+        if (line.compare(0, 7, "handle=") == 0 && line.find(" inherit=1 std=0 ") != std::string::npos)
+            extra.push_back(line);
+    return extra;
+}
+
+// Whether the list names a kind of handle other than a file's: so that the
+// list is known to see every kind.
+bool lists_kinds_beyond_files(const std::vector<std::string>& record)
+{
+    for (const std::string& line : record)
+        if (line.compare(0, 7, "handle=") == 0 && line.find(" kind=File ") == std::string::npos &&
+            line.find(" kind=? ") == std::string::npos)
+            return true;
+    return false;
+}
+
 bool ends_within(const release& r, const std::wstring& pid_file, DWORD ms)
 {
     DWORD pid = (DWORD)strtoul(r.read(pid_file).c_str(), nullptr, 10);
@@ -48,7 +71,8 @@ const char helper_script[] = "helper helper.pid\nwait-file helper.pid\nprint @do
 }  // namespace
 
 // The launcher holds its own log open all along; neither the setup script
-// nor the game may get it, or anything else but their standard handles.
+// nor the game may get it, or anything else but their standard handles: no
+// file, pipe, event, section, process or other handle of the launcher's.
 TEST(Processes, ChildrenInheritOnlyTheirStandardHandles)
 {
     release r;
@@ -58,11 +82,15 @@ TEST(Processes, ChildrenInheritOnlyTheirStandardHandles)
 
     std::vector<std::string> script = split_lines(r.read(L"handles.txt"));
     ASSERT_FALSE(script.empty()) << "the script listed no handle at all";
+    EXPECT_TRUE(lists_kinds_beyond_files(script)) << r.read(L"handles.txt");
     EXPECT_EQ(disk_files(script, "engine"), std::vector<std::string>{}) << r.read(L"handles.txt");
+    EXPECT_EQ(inherited_beyond_standard(script), std::vector<std::string>{}) << r.read(L"handles.txt");
 
-    std::vector<std::string> game = disk_files(r.game_record(), "bin");
+    std::vector<std::string> record = r.game_record();
+    std::vector<std::string> game = disk_files(record, "bin");
     ASSERT_EQ(game.size(), 1u) << r.read(L"bin\\lvboot.record");
     EXPECT_TRUE(ends_with(game[0], "\\logs\\play.log")) << game[0];
+    EXPECT_EQ(inherited_beyond_standard(record), std::vector<std::string>{}) << r.read(L"bin\\lvboot.record");
 }
 
 // A tool that the script started and left running keeps the output pipe
@@ -156,6 +184,22 @@ std::wstring quoted(const std::wstring& path)
 {
     return L"\"" + path + L"\"";
 }
+
+// Whether a box with the caption showed while the process ran (looked for
+// until it ended, 30 s at most); one that shows is answered, so that the
+// process can end.
+bool box_while_running(const launch& l, const wchar_t* caption)
+{
+    for (ULONGLONG end = GetTickCount64() + 30000; GetTickCount64() < end;) {
+        bool ended = WaitForSingleObject(l.process, 0) == WAIT_OBJECT_0;
+        if (answer_box(l.id, caption, IDOK, 0).found)
+            return true;
+        if (ended)
+            return false;
+        Sleep(10);
+    }
+    return false;
+}
 }  // namespace
 
 // One double-click too many while the window builds: the second start, by
@@ -180,8 +224,8 @@ TEST(OneLauncherPerFolder, ASecondStartWhileTheSetupRuns)
         // A disc image changes nothing while a run is under way.
         for (const std::wstring& args : {std::wstring(L""), quoted(r.path(L"disc.iso"))}) {
             launch second = r.start_through(folder, args);
+            EXPECT_FALSE(box_while_running(second, L"Lornvale Dizido"));
             EXPECT_EQ(second.wait(), 1u);
-            EXPECT_FALSE(box_shown(second.id, L"Lornvale Dizido", 500));
         }
         launch batch = r.start_through(folder, L"--batch --setup");
         EXPECT_EQ(batch.wait(), 1u);
@@ -303,8 +347,12 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
 }
 
 // The lock file stays in the folder. One left by a killed launcher, or
-// holding anything at all, blocks no start; one that another process holds
-// counts however little of it can be read, and names no process then.
+// holding anything at all, blocks no start; nor does any other program's
+// handle on it (a backup or sync client copying it, a reader that shares
+// nothing, a writer): the start goes on, at most after about 2 s, and logs
+// why it could not claim the folder. Only a live launcher refuses it. (Wine
+// lets root write a read-only file: core_win/folder_claim_test.cpp shows
+// that leftover under Windows' rules.)
 TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
 {
     release r;
@@ -328,12 +376,45 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
     EXPECT_EQ(r.run(L"--batch"), 0u);
     EXPECT_FALSE(r.game_record().empty());
 
-    HANDLE held = CreateFileW(r.path(L"launcher.lock").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    r.remove(L"bin\\lvboot.record");
-    EXPECT_EQ(r.run(L"--batch"), 1u);
-    CloseHandle(held);
-    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process 0)"));
-    EXPECT_TRUE(r.game_record().empty());
+    const std::string not_claimed = "could not claim this folder: launcher.lock ";
+    const struct {
+        const char* name;
+        DWORD access, share, attributes;
+        std::string logged;   // the line about the claim, if any
+    } holders[] = {
+        {"a reader sharing reading (a backup client)", GENERIC_READ, FILE_SHARE_READ, 0,
+         not_claimed + "is ours, but our record cannot be written in it (Windows error 32); going on"},
+        {"a reader sharing nothing", GENERIC_READ, 0, 0,
+         not_claimed + "cannot be opened (Windows error 32); going on"},
+        {"a writer sharing reading", GENERIC_WRITE, FILE_SHARE_READ, 0,
+         not_claimed + "is ours, but our record cannot be written in it (Windows error 32); going on"},
+        {"a hidden, read-only and system leftover", 0, 0,
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM, ""},
+    };
+    for (const auto& h : holders) {
+        SCOPED_TRACE(h.name);
+        std::wstring lock = r.path(L"launcher.lock");
+        HANDLE held = h.access ? CreateFileW(lock.c_str(), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr)
+                               : nullptr;
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        if (h.attributes) {
+            ASSERT_TRUE(SetFileAttributesW(lock.c_str(), h.attributes));
+        }
+        r.remove(L"bin\\lvboot.record");
+        size_t before = r.log().size();
+        EXPECT_EQ(r.run(L"--batch"), 0u);
+        if (held)
+            CloseHandle(held);
+        EXPECT_FALSE(r.game_record().empty());
+        std::vector<std::string> log = r.log();
+        std::vector<std::string> claim_lines;
+        for (size_t i = before; i < log.size(); ++i) {
+            if (log[i].find("launcher.lock") != std::string::npos
+                || log[i].find("another launcher") != std::string::npos)
+                claim_lines.push_back(log[i]);
+        }
+        EXPECT_EQ(claim_lines, h.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{h.logged});
+        EXPECT_EQ(count_prefix(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()), "==== launcher"),
+                  1u);
+    }
 }

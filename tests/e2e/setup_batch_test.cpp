@@ -63,8 +63,8 @@ TEST(SetupBatch, OutcomesOfARun)
         r.setup_script(c.scenario);
         EXPECT_EQ(r.run(L"--batch --setup --no-start"), c.status) << c.name;
         std::vector<std::string> log = after_setup_line(r);
-        // write_settings logs lines of its own; whatever they are, they come
-        // right after the run and only after a success.
+        // check_vulkan_and_write_settings logs lines of its own; whatever they
+        // are, they come right after the run and only after a success.
         std::vector<std::string> shown;
         for (size_t i = 0; i < log.size(); ++i) {
             bool ours = log[i].rfind("  ", 0) == 0 || log[i].rfind("setup failed", 0) == 0
@@ -308,31 +308,4 @@ TEST(SetupBatch, ReleaseAtADriveRoot)
                            "built; --no-start"}));
     EXPECT_TRUE(r.exists(L"bin\\lvboot.exe"));
     EXPECT_FALSE(r.exists(L"engine\\bin"));
-}
-
-// Another process took, before the launcher made its output pipe, every
-// name that pipe once got from the launcher's process id and a serial: the
-// setup still runs, since the name is no longer one that can be guessed.
-TEST(SetupBatch, PipeNamesTakenBeforehandDoNotStopTheSetup)
-{
-    release r;
-    r.setup_script("print @done\ninstall-game\nexit 0\n");
-    r.broken_vulkan_loader();
-    launch l = r.start(L"--batch --setup --no-start", {}, L"", CREATE_SUSPENDED);
-    ASSERT_NE(l.process, nullptr);
-    std::vector<HANDLE> taken;
-    for (unsigned serial = 1; serial <= 16; ++serial) {
-        std::wstring name =
-            L"\\\\.\\pipe\\Lornvale Dizido setup " + std::to_wstring(l.id) + L"." + std::to_wstring(serial);
-        taken.push_back(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                         PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr));
-        EXPECT_NE(taken.back(), INVALID_HANDLE_VALUE) << serial;
-    }
-    l.resume();
-    EXPECT_EQ(l.wait(), 0u);
-    EXPECT_EQ(after_setup_line(r), (std::vector<std::string>{"  @done",
-                                                             "lv.ini written: renderer software (broken Vulkan loader)",
-                                                             "built; --no-start"}));
-    for (HANDLE h : taken)
-        CloseHandle(h);
 }

@@ -94,7 +94,7 @@ TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)
         {ui.close, L"Button", 0x50010000, 0, 102},
         {ui.status, L"Static", 0x5000400C, 0, 0},
         {ui.progress, L"msctls_progress32", 0x50000000, 0, 0},
-        {ui.output, L"Edit", 0x50200844, WS_EX_CLIENTEDGE, 0},
+        {ui.output, L"Edit", 0x50210844, WS_EX_CLIENTEDGE, 0},   // a tab stop, for the keyboard
     };
     for (const auto& c : controls) {
         wchar_t cls[64] = {};

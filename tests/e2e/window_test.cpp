@@ -350,17 +350,22 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     EXPECT_EQ(l.wait(), 1u);
 }
 
-// A flood that pauses: the pane shows the newest line within a second of the
-// status line, on a quiet machine and with two busy loops on every core.
+// A flood that pauses: the pane shows the newest line soon after the status
+// line, on a quiet machine and with two busy loops on every core. Once the
+// output pauses, the newest line is due within 100 ms whatever the pane's
+// rest (up to 500 ms). Measured with bench/pane_lag.sh on a shared two-core
+// machine: 0 to 3 ms quiet, 9 to 416 ms with every core busy; each bound
+// below keeps room for a busier machine.
 TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
 {
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "quiet");
         std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+        ASSERT_TRUE(!load || load->running());
         pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet");
         EXPECT_TRUE(lag.status_seen);
         EXPECT_TRUE(lag.pane_seen);
-        EXPECT_LE(lag.lag_ms, 1000);
+        EXPECT_LE(lag.lag_ms, busy ? 750 : 250);
         EXPECT_TRUE(lag.whole_seen);
     }
 }
@@ -573,4 +578,174 @@ TEST(WindowVulkanCheck, CloseOrEscapeDuringTheCheckClosesAndTheGameFollows)
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
         expect_software_and_game(r);
     }
+}
+
+namespace {
+
+// The visible boxes of process pid.
+int boxes_of(DWORD pid)
+{
+    struct search { DWORD pid; int count; } s = {pid, 0};
+    EnumWindows(
+        [](HWND w, LPARAM data) {
+            search* s = (search*)data;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            wchar_t cls[16] = {};
+            GetClassNameW(w, cls, 16);
+            s->count += owner == s->pid && lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(w);
+            return TRUE;
+        },
+        (LPARAM)&s);
+    return s.count;
+}
+
+std::wstring quoted(const std::wstring& path)
+{
+    return L"\"" + path + L"\"";
+}
+
+}  // namespace
+
+// A failed run's box is the window's: until the player has read it, a second
+// start's disc image (given with --iso, or dropped on Lornvale.exe) starts
+// nothing and the second start ends with status 1, the window brought to the
+// front. Once the box is answered, the same hand-over starts the next run.
+TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
+{
+    release r;
+    r.write(L"disc.iso", "the player's disc image");
+    r.setup_script("print @error the disc image cannot be read\nexit 3\n");
+    launch first = r.start(L"");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(box_shown(first.id, caption, 30000));
+    EXPECT_FALSE(ui.enabled(ui.window));
+
+    const std::string refused = "another launcher runs from this folder (process " + std::to_string(first.id) +
+                                "); its window was brought to the front";
+    for (const std::wstring& args : {L"--iso " + quoted(r.path(L"disc.iso")), quoted(r.path(L"disc.iso"))}) {
+        SCOPED_TRACE(utf8(args));
+        launch second = r.start(args);
+        EXPECT_EQ(second.wait(), 1u);
+        EXPECT_TRUE(log_has(r, refused));
+        ASSERT_TRUE(ui.sync());
+        EXPECT_EQ(r.python_calls().size(), 1u) << "a run started behind the box";
+        EXPECT_EQ(boxes_of(first.id), 1);
+    }
+
+    box b = answer_box(first.id, caption, IDOK);
+    EXPECT_EQ(b.text, failure_message(r, L"the disc image cannot be read"));
+    ASSERT_TRUE(ui.wait_text(ui.status, stopped));
+    EXPECT_TRUE(wait_until([&] { return ui.enabled(ui.window); }));
+    launch taken = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
+    EXPECT_EQ(taken.wait(), 0u);
+    EXPECT_TRUE(wait_until([&] { return r.python_calls().size() == 2; }));
+    EXPECT_TRUE(answer_box(first.id, caption, IDOK).found);   // the second run fails the same way
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), 1u);
+}
+
+// A run fails while the close question is up: the failure is logged at once
+// and its box comes after the answer, never over the question. Yes then
+// closes the window; No keeps it, stopped.
+TEST(WindowBoxes, ARunThatFailsUnderTheQuestionIsToldAfterTheAnswer)
+{
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+        release r(answer == IDYES ? L"-yes" : L"-no");
+        r.setup_script("print @stage Building the game\nwait-file go\nprint @error the disc image cannot be read\n"
+                       "exit 3\n");
+        launch l = r.start(L"");
+        ui_driver ui(l.id);
+        ASSERT_TRUE(ui.found());
+        ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+        ui.click(ui.close);
+        ASSERT_TRUE(box_shown(l.id, caption, 30000));
+        r.write(L"go", "");
+        ASSERT_TRUE(wait_log(r, "setup ended with status 3 (done 0, need-iso 0)"));
+        ASSERT_TRUE(ui.sync());
+        EXPECT_TRUE(log_has(r, "message: the disc image cannot be read"));
+        EXPECT_EQ(boxes_of(l.id), 1);
+
+        box question = answer_box(l.id, caption, answer);
+        EXPECT_EQ(question.text, L"Stop the build? It will start again from the beginning next time.");
+        box failure = answer_box(l.id, caption, IDOK);
+        EXPECT_EQ(failure.text, failure_message(r, L"the disc image cannot be read"));
+        if (answer == IDNO) {
+            ASSERT_TRUE(ui.wait_text(ui.status, stopped));
+            ui.click(ui.close);
+        }
+        EXPECT_EQ(l.wait(), 1u);
+        EXPECT_FALSE(log_has(r, "build cancelled by the player"));
+    }
+}
+
+namespace {
+
+// Wine's end of the session for our prefix, as a log-off or shut-down sends
+// it: WM_QUERYENDSESSION to every window, then WM_ENDSESSION with whether
+// the session ends.
+void end_session()
+{
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    launch wineboot = start_program(std::wstring(system) + L"\\wineboot.exe", L"--end-session", {}, L"");
+    WaitForSingleObject(wineboot.process, 60000);
+}
+
+}  // namespace
+
+// During a build the launcher asks the session's end to wait, and Wine (as
+// Windows when the player chooses to wait) lets it run on. When Windows ends
+// the session all the same, the build is stopped with its script, one line
+// says why, and the launcher ends with status 1 without a box.
+TEST(WindowSessionEnd, ABuildHoldsTheSessionEndAndEndsWithIt)
+{
+    release r;
+    r.setup_script("pid script.pid\n"
+                   "grandchild sleeper.pid\n"
+                   "print @stage Building the game\n"
+                   "wait-file never\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    HANDLE script = open_pid_file(r, L"script.pid");
+    HANDLE sleeper = open_pid_file(r, L"sleeper.pid");
+    ASSERT_TRUE(script && sleeper);
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+
+    end_session();
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(WaitForSingleObject(l.process, 0), (DWORD)WAIT_TIMEOUT) << "ended during the build";
+    EXPECT_EQ(WaitForSingleObject(script, 0), (DWORD)WAIT_TIMEOUT);
+    EXPECT_EQ(ui.text(ui.status), L"Building the game");
+
+    // As Windows goes on when the player ends the session anyway.
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(answer, (DWORD_PTR)FALSE);
+    SendMessageTimeoutW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
+    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_TRUE(log_has(r, "the Windows session ended during the build (log-off); the build was stopped"));
+    EXPECT_EQ(ended_with(script), 1u);
+    EXPECT_EQ(ended_with(sleeper), 1u);
+    for (const std::string& line : r.log())
+        EXPECT_NE(line.rfind("message: ", 0), 0u) << line;
+    CloseHandle(script);
+    CloseHandle(sleeper);
+}
+
+// Once the run is over nothing holds the session: its end ends the launcher.
+TEST(WindowSessionEnd, AfterTheBuildTheSessionEndIsNotHeld)
+{
+    release r;
+    r.setup_script("install-game\nprint @done\nexit 0\n");
+    launch l = r.start(L"--no-start");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
+    end_session();
+    EXPECT_TRUE(ui.wait_gone(10000));
+    l.wait(10000);
 }

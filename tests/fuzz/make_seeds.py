@@ -115,7 +115,7 @@ def pane(start, lines, length, flush_every):
     return out
 
 
-write("pane_batch", [(f"{n} lines of {length} flush every {every} from {start}", pane(start, n, length, every))
+write("pane_content", [(f"{n} lines of {length} flush every {every} from {start}", pane(start, n, length, every))
                      for start, n, length, every in [(0, 700, 98, 1), (0, 700, 98, 40), (0, 700, 98, 37), (0, 300, 2047, 1),
                                                      (0, 1365, 0, 300), (0, 700, 98, 1000), (0, 1365, 30, 0),
                                                      (0, 300, 2047, 0), (60000, 2, 1, 0), (59990, 40, 98, 3)]])
@@ -174,5 +174,9 @@ option_lists = [
     (0x04, ["--iso", "C:\\Games\\disc.iso"]), (0x00, ["C:\\missing.iso"]), (0x02, ["C:\\x.iso.txt"]), (0x02, [".iso"]),
     (0x02, ["iso"]), (0x02, ["x" * 515 + ".iso"]), (0x02, ["x" * 516 + ".iso"]),
     (0x06, ["C:\\Program Files\\Lornvale \"Dizido\"\\disc.iso", "E:\\a b\\\\c.iSo"]),
+    # Past the 32767 characters a command line holds, and just within: U+FDD0
+    # and a unit n repeat the unit before them n times.
+    (0x00, ["--iso", "x\uFDD0" + chr(32767)]), (0x00, ["--iso", "x\uFDD0" + chr(32766)]),
+    (0x02, ["C:\\x\uFDD0" + chr(32766) + ".iso"]), (0x02, ["C:\\x\uFDD0" + chr(32756) + ".iso"]),
 ]
 write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])

@@ -1,7 +1,9 @@
 // The launcher's options: any argument list, any answers of the file check.
 // Input: one byte whose bit i%8 says whether the file named by argument i
 // exists, then UTF-16 units: the arguments after the program name, separated
-// by zero units.
+// by zero units. U+FDD0 and a unit n in an argument stand for the unit
+// before them (or "x") n times, so that short inputs reach arguments past
+// the 32767 characters a command line holds.
 #include "argv_split.h"
 #include "fuzz_support.h"
 #include "core/options.h"
@@ -20,6 +22,31 @@ int exists(const wchar_t* path)
 {
     checked.push_back(path);
     return existing.count(path) != 0;
+}
+
+// The arguments with their repeats written out; each at most
+// longest_argument characters, all at most all_arguments.
+const wchar_t repeat_mark = 0xFDD0;
+const size_t longest_argument = 40000, all_arguments = 200000;
+std::vector<std::wstring> expand_repeats(const std::vector<std::wstring>& args)
+{
+    std::vector<std::wstring> out;
+    size_t budget = all_arguments;
+    for (const std::wstring& a : args) {
+        std::wstring e;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == repeat_mark && i + 1 < a.size()) {
+                size_t room = std::min(longest_argument - std::min(longest_argument, e.size()), budget);
+                size_t n = std::min((size_t)a[++i], room);
+                e.append(n, e.empty() ? L'x' : e.back());
+                budget -= n;
+            } else {
+                e += a[i];
+            }
+        }
+        out.push_back(e);
+    }
+    return out;
 }
 
 bool iso_name(const std::wstring& a)
@@ -75,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     unsigned found = data[0];
-    std::vector<std::wstring> args = split_at_zero(utf16_units(data + 1, size - 1));
+    std::vector<std::wstring> args = expand_repeats(split_at_zero(utf16_units(data + 1, size - 1)));
     args.insert(args.begin(), L"Lornvale.exe");
     existing.clear();
     checked.clear();

@@ -1,5 +1,5 @@
 // The setup runner in window mode, in process: the reader thread's posts to
-// a window, handle_setup_line on real controls, and the failures that can
+// a window, show_setup_line on real controls, and the failures that can
 // come after the script already runs.
 #include "core/log.h"
 #include "core/launcher_state.h"
@@ -10,11 +10,10 @@
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
 #include "setup/setup_job.h"
-#include "setup/setup_lines.h"
 #include "setup/setup_start.h"
 #include "window/output_pane.h"
+#include "window/shown_lines.h"
 #include "setup/setup_start_seams.h"
-#include <aclapi.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -38,7 +37,7 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
         on_pane_timer();
         return 0;
     }
-    if (message != WM_SETUP_LINE)
+    if (message != WM_SETUP_OUTPUT_WAITING)
         return DefWindowProcW(w, message, wparam, lparam);
     ++inbox->wake_ups;
     for (queue_item item = take_setup_output(); item.kind != queue_nothing; item = take_setup_output()) {
@@ -183,11 +182,11 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
     } cases[] = {{0, 60006}, {1, 40007}};
     for (const auto& c : cases) {
         for (int i = 0; i < 30; ++i) {
-            handle_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
+            show_setup_line((line + std::string(i == 29 ? c.extra : 0, 'b')).c_str());
             flush_setup_output();
         }
         EXPECT_EQ(ui_driver::text(launcher_state.output_pane).size(), 60000 + c.extra);
-        handle_setup_line("line");
+        show_setup_line("line");
         flush_setup_output();
         std::wstring pane = ui_driver::text(launcher_state.output_pane);
         EXPECT_EQ(pane.size(), c.after) << c.extra;
@@ -201,15 +200,15 @@ TEST_F(SetupWindow, PaneIsCutBackAbove60000Characters)
 TEST_F(SetupWindow, ProtocolSeesTheFirst2047Bytes)
 {
     std::string line = "@stage " + std::string(2100, 's');
-    handle_setup_line(line.c_str());
+    show_setup_line(line.c_str());
     flush_setup_output();
     EXPECT_EQ(ui_driver::text(launcher_state.status_label), std::wstring(2040, L's'));
     EXPECT_EQ(ui_driver::text(launcher_state.output_pane), L"stage " + std::wstring(2040, L's') + L"\r\n");
     // A character cut in two at the limit becomes the replacement character.
     line = "@error " + std::string(2039, 'e') + "\xc3\xa9";
-    handle_setup_line(line.c_str());
+    show_setup_line(line.c_str());
     EXPECT_EQ(std::wstring(launcher_state.error_text), std::wstring(2039, L'e') + L"\xfffd");
-    handle_setup_line("@progress 150");
+    show_setup_line("@progress 150");
     flush_setup_output();
     EXPECT_EQ(SendMessageW(launcher_state.progress_bar, PBM_GETPOS, 0, 0), 100);   // the bar bounds it itself
 }
@@ -247,6 +246,50 @@ TEST_F(SetupWindow, EveryRefusedWakeUpIsTriedAgain)
     EXPECT_EQ(launcher_state.setup_done, 1);
     EXPECT_EQ(ui_driver::text(launcher_state.output_pane), L"first\r\n");
     EXPECT_GE(posts_tried, 8);   // two wake-ups at least, each refused three times
+}
+
+namespace {
+// The reader's second read succeeds at once with no bytes, as it does on
+// Windows when a writer writes nothing; the others are the real ones.
+int reads_started;
+BOOL second_read_empty(HANDLE pipe, void* buffer, DWORD size, OVERLAPPED* overlapped)
+{
+    if (++reads_started != 2)
+        return ReadFile(pipe, buffer, size, nullptr, overlapped);
+    overlapped->Internal = 0;   // STATUS_SUCCESS
+    overlapped->InternalHigh = 0;
+    SetEvent(overlapped->hEvent);
+    return TRUE;
+}
+}  // namespace
+
+// A read of no bytes between two full ones ends nothing: the lines after it,
+// "@done" and more than the pipe holds, still arrive, and the run ends.
+TEST_F(SetupWindow, AnEmptyReadIsReadAgain)
+{
+    release r;
+    use_release(r);
+    struct {
+        const char* scenario;
+        size_t lines;
+    } cases[] = {
+        {"print first\nsleep 300\nprint @done\nexit 0", 2},
+        {"print first\nsleep 300\nspam 1000 100\nprint @done\nexit 0", 1002},   // 100,000 bytes after it
+    };
+    setup_seams.read_output = second_read_empty;
+    for (const auto& c : cases) {
+        r.setup_script(c.scenario);
+        got = received();
+        reads_started = 0;
+        ASSERT_EQ(start_setup(L""), 1) << c.scenario;
+        pump_until_ended();
+        EXPECT_GT(reads_started, 2) << c.scenario;
+        EXPECT_EQ(got.status, 0u) << c.scenario;
+        ASSERT_EQ(got.lines.size(), c.lines) << c.scenario;
+        EXPECT_EQ(got.lines.front(), "first") << c.scenario;
+        EXPECT_EQ(got.lines.back(), "@done") << c.scenario;
+        EXPECT_EQ(launcher_state.setup_done, 1) << c.scenario;
+    }
 }
 
 namespace {
@@ -288,7 +331,8 @@ TEST_F(SetupWindow, AScriptWhoseOutputCannotBeReadIsStopped)
     }
     setup_seams = saved_seams;
     MSG m;
-    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_LINE, WM_SETUP_LINE, PM_NOREMOVE)) << "no reader may post";
+    EXPECT_FALSE(PeekMessageW(&m, window, WM_SETUP_OUTPUT_WAITING, WM_SETUP_OUTPUT_WAITING, PM_NOREMOVE))
+        << "no reader may post";
 }
 
 namespace {
@@ -302,6 +346,17 @@ HANDLE wait_for_script(const release& r, const wchar_t* pid_file)
 {
     wait_until([&] { return !r.read(pid_file).empty(); });
     return OpenProcess(SYNCHRONIZE, FALSE, (DWORD)atol(r.read(pid_file).c_str()));
+}
+
+// A reader thread that cannot start, once the script runs: it takes hold of
+// the script first (by the id it writes into script.pid), so that the test
+// can see it ended.
+const release* running_release;
+HANDLE unread_script;
+HANDLE no_thread_once_the_script_runs(setup_pipe* pipe)
+{
+    unread_script = wait_for_script(*running_release, L"script.pid");
+    return no_thread(pipe);
 }
 }  // namespace
 
@@ -327,12 +382,14 @@ TEST_F(SetupWindow, AScriptTheJobRefusedIsStillEnded)
     forget_setup_script();
 
     r.remove(L"script.pid");
-    setup_seams.start_reader_thread = no_thread;
+    running_release = &r;
+    unread_script = nullptr;
+    setup_seams.start_reader_thread = no_thread_once_the_script_runs;
     EXPECT_EQ(start_setup(L""), 0);
-    script = r.exists(L"script.pid") ? wait_for_script(r, L"script.pid") : nullptr;
-    if (script) {   // it may have been ended before it wrote its id
-        EXPECT_EQ(WaitForSingleObject(script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
-        CloseHandle(script);
+    EXPECT_NE(unread_script, nullptr) << "the script never wrote its id";
+    if (unread_script) {
+        EXPECT_EQ(WaitForSingleObject(unread_script, 10000), WAIT_OBJECT_0) << "the unread script still runs";
+        CloseHandle(unread_script);
     }
     CloseHandle(launcher_state.log_file);
     launcher_state.log_file = nullptr;
@@ -377,6 +434,24 @@ int no_token(uint64_t*)
     return 0;
 }
 
+// Another process that opens the client end of each pipe the launcher makes,
+// for as many pipes as squats_left says, before the launcher's own open, and
+// writes into it.
+int squats_left;
+std::vector<HANDLE> squatters;
+HANDLE open_after_squatter(const wchar_t* name, SECURITY_ATTRIBUTES* attributes)
+{
+    if (squats_left > 0) {
+        --squats_left;
+        HANDLE squatter = CreateFileW(name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(squatter, INVALID_HANDLE_VALUE) << GetLastError();
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(squatter, "@error intruder\n", 16, &written, nullptr)) << GetLastError();
+        squatters.push_back(squatter);
+    }
+    return CreateFileW(name, GENERIC_WRITE, 0, attributes, OPEN_EXISTING, 0, nullptr);
+}
+
 // A pipe made first under the name that the token gives the setup's output.
 HANDLE squat(uint64_t token)
 {
@@ -387,10 +462,12 @@ HANDLE squat(uint64_t token)
 }
 }  // namespace
 
-// A name already taken is passed over for the next token; the start fails
-// only when every try collides or the token source fails, before the script
-// was started.
-TEST_F(SetupWindow, ATakenPipeNameIsPassedOver)
+// A name already taken, or a pipe whose client end another process opened
+// before the launcher, is passed over for the next token; that pipe is
+// closed, so what its opener wrote never reaches the run and it can write no
+// more. The start fails only when every try collides or the token source
+// fails, before the script was started.
+TEST_F(SetupWindow, ATakenPipeIsPassedOver)
 {
     release r;
     use_release(r);
@@ -398,69 +475,54 @@ TEST_F(SetupWindow, ATakenPipeNameIsPassedOver)
     launcher_state.batch = 1;
     HANDLE squatter = squat(0x5eed);
     ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
+    std::vector<uint64_t> fresh(16);
+    for (size_t i = 0; i < fresh.size(); ++i)
+        fresh[i] = 0x6000 + i;
     struct {
         const char* name;
         std::vector<uint64_t> tokens;
         int (*source)(uint64_t*);
+        int squats;   // client ends opened first
         int result;
         size_t taken;
         const wchar_t* error;
     } cases[] = {
-        {"first name taken", {0x5eed, 0x5eee}, scripted_token, 1000, 2, L""},
-        {"every name taken", {0x5eed}, scripted_token, 0, 16, L"CreatePipe failed (231)"},
-        {"no token", {}, no_token, 0, 0, L"CreatePipe failed (31)"},
+        {"first name taken", {0x5eed, 0x5eee}, scripted_token, 0, 1000, 2, L""},
+        {"every name taken", {0x5eed}, scripted_token, 0, 0, 16, L"CreatePipe failed (231)"},
+        {"first client end taken", {0x5f00, 0x5f01}, scripted_token, 1, 1000, 2, L""},
+        {"every client end taken", fresh, scripted_token, 16, 0, 16, L"CreatePipe failed (231)"},
+        {"no token", {}, no_token, 0, 0, 0, L"CreatePipe failed (31)"},
     };
+    setup_seams.open_pipe_client = open_after_squatter;
     size_t runs = 0;
     for (const auto& c : cases) {
         tokens = c.tokens;
         tokens_taken = 0;
+        squats_left = c.squats;
+        squatters.clear();
         setup_seams.new_pipe_token = c.source;
         EXPECT_EQ(start_setup(L""), c.result) << c.name;
         EXPECT_EQ(tokens_taken, c.taken) << c.name;
-        EXPECT_STREQ(launcher_state.error_text, c.error) << c.name;
+        EXPECT_STREQ(launcher_state.error_text, c.error) << c.name;   // never "intruder"
         runs += c.result != 0;
         EXPECT_EQ(r.python_calls().size(), runs) << c.name;
+        EXPECT_EQ(squatters.size(), (size_t)c.squats) << c.name;
+        for (HANDLE h : squatters) {
+            DWORD written = 0;
+            EXPECT_FALSE(WriteFile(h, "@error intruder\n", 16, &written, nullptr)) << c.name << ": the pipe is open";
+            CloseHandle(h);
+        }
     }
     CloseHandle(squatter);
 }
 
 namespace {
-struct pipe_security {
-    bool read = false;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD aces = 0;
-    BYTE ace_type = 0;
-    ACCESS_MASK mask = 0;
-    bool ace_is_user = false;
-};
-pipe_security seen_security;
+object_dacl seen_dacl;
 
 // Reads the DACL of the pipe's read end before the reader gets it.
 HANDLE start_reader_after_reading_security(setup_pipe* pipe)
 {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(pipe->read_end, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                        &descriptor) == ERROR_SUCCESS) {
-        seen_security.read = true;
-        DWORD revision = 0;
-        GetSecurityDescriptorControl(descriptor, &seen_security.control, &revision);
-        seen_security.aces = dacl ? dacl->AceCount : 0;
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        if (seen_security.aces > 0 && GetAce(dacl, 0, (void**)&ace)) {
-            seen_security.ace_type = ace->Header.AceType;
-            seen_security.mask = ace->Mask;
-            HANDLE token = nullptr;
-            alignas(8) BYTE user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-            DWORD size = 0;
-            if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)
-                && GetTokenInformation(token, TokenUser, user, sizeof user, &size))
-                seen_security.ace_is_user = EqualSid(((TOKEN_USER*)user)->User.Sid, &ace->SidStart);
-            if (token)
-                CloseHandle(token);
-        }
-        LocalFree(descriptor);
-    }
+    seen_dacl = read_object_dacl(pipe->read_end);
     return CreateThread(nullptr, 0, setup_reader, pipe, 0, nullptr);
 }
 }  // namespace
@@ -471,17 +533,17 @@ TEST_F(SetupWindow, TheOutputPipeIsOpenToTheUserAlone)
     release r;
     use_release(r);
     r.setup_script("print hello\nprint @done\nexit 0");
-    seen_security = pipe_security();
+    seen_dacl = object_dacl();
     setup_seams.start_reader_thread = start_reader_after_reading_security;
     ASSERT_EQ(start_setup(L""), 1);
     pump_until_ended();
     EXPECT_EQ(got.lines, (std::vector<std::string>{"hello", "@done"}));
-    ASSERT_TRUE(seen_security.read);
-    EXPECT_TRUE(seen_security.control & SE_DACL_PRESENT);
-    EXPECT_TRUE(seen_security.control & SE_DACL_PROTECTED);
-    EXPECT_EQ(seen_security.aces, 1u);
-    EXPECT_EQ(seen_security.ace_type, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_TRUE(seen_security.ace_is_user);
-    EXPECT_TRUE(seen_security.mask == GENERIC_ALL || (seen_security.mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS)
-        << std::hex << seen_security.mask;
+    ASSERT_TRUE(seen_dacl.read);
+    EXPECT_TRUE(seen_dacl.present);
+    EXPECT_TRUE(seen_dacl.is_protected);
+    EXPECT_EQ(seen_dacl.aces, 1u);
+    EXPECT_EQ(seen_dacl.first_type, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_TRUE(seen_dacl.first_is_user);
+    EXPECT_TRUE(seen_dacl.first_mask == GENERIC_ALL || (seen_dacl.first_mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS)
+        << std::hex << seen_dacl.first_mask;
 }

@@ -8,7 +8,7 @@
 //   sleep <ms>
 //   wait-file <name>   waits (at most 2 minutes) until that file exists beside us
 //   exit <status>      ends with that status (any 32-bit value)
-//   handles            adds the file handles we hold (list_file_handles) to the record
+//   handles            adds every handle we hold (list_handles) to the record
 //   parent_modules     adds "parent_modules=" and the DLLs loaded in the
 //                      process that started us (the launcher, waiting),
 //                      lower case, comma-separated, to the record
@@ -92,7 +92,7 @@ int wmain()
         } else if (cmd == "sleep") {
             Sleep(strtoul(arg.c_str(), nullptr, 0));
         } else if (cmd == "handles") {
-            standin::write_file(here + L"\\lvboot.record", standin::list_file_handles(), L"ab");
+            standin::write_file(here + L"\\lvboot.record", standin::list_handles(), L"ab");
         } else if (cmd == "parent_modules") {
             standin::write_file(here + L"\\lvboot.record", "parent_modules=" + parent_modules() + "\n", L"ab");
         } else if (cmd == "exit") {

@@ -22,7 +22,7 @@
 //   helper <path>           starts a long sleeper that inherits our output, prints
 //                           "a line from the helper" and then writes its process id
 //                           into that file beneath the root
-//   handles <path>          writes the file handles we hold (list_file_handles)
+//   handles <path>          writes every handle we hold (list_handles)
 //                           into that file beneath the root
 // Every call appends a record of its arguments, working folder and
 // environment to calls.txt beside this program.
@@ -177,7 +177,7 @@ static void run(const std::string& line)
     } else if (cmd == "helper") {
         start_helper(arg);
     } else if (cmd == "handles") {
-        standin::write_file(beneath_root(arg), standin::list_file_handles());
+        standin::write_file(beneath_root(arg), standin::list_handles());
     }
 }
 

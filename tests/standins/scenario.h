@@ -116,22 +116,43 @@ inline std::string describe_call()
     return out;
 }
 
-// The handles of this process that stand for files, pipes or devices, one a
-// line: "handle=<value> type=<GetFileType> path=<final path, or ->".
-inline std::string list_file_handles()
+// The kind of object a handle stands for ("File", "Event", "Section",
+// "Process"...), as the system names it, or "?".
+inline std::string handle_kind(HANDLE h)
+{
+    typedef LONG(WINAPI * query_object_fn)(HANDLE, int, void*, ULONG, ULONG*);
+    static query_object_fn query =
+        (query_object_fn)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+    struct name { USHORT length, max_length; wchar_t* buffer; };   // the type information starts with it
+    alignas(8) unsigned char info[1024];
+    const int object_type_information = 2;
+    if (!query || query(h, object_type_information, info, sizeof info, nullptr) < 0)
+        return "?";
+    const name* n = (const name*)info;
+    return utf8(std::wstring(n->buffer, n->length / sizeof(wchar_t)));
+}
+
+// Every handle of this process, one a line: "handle=<value>
+// type=<GetFileType> kind=<handle_kind> inherit=<0 or 1> std=<1 when a
+// standard handle> path=<final path, or ->".
+inline std::string list_handles()
 {
     std::string out;
+    HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                         GetStdHandle(STD_ERROR_HANDLE)};
     for (uintptr_t value = 4; value < 0x4000; value += 4) {
         HANDLE h = (HANDLE)value;
         DWORD flags = 0;
         if (!GetHandleInformation(h, &flags))
             continue;
+        std::string kind = handle_kind(h);
         DWORD type = GetFileType(h);
-        if (type == FILE_TYPE_UNKNOWN)
-            continue;   // an event, a process, a thread...
         wchar_t path[1024];
-        DWORD n = GetFinalPathNameByHandleW(h, path, 1024, 0);
-        out += "handle=" + std::to_string(value) + " type=" + std::to_string(type) +
+        DWORD n = type != FILE_TYPE_UNKNOWN ? GetFinalPathNameByHandleW(h, path, 1024, 0) : 0;
+        bool is_standard = h == standard[0] || h == standard[1] || h == standard[2];
+        out += "handle=" + std::to_string(value) + " type=" + std::to_string(type) + " kind=" + kind +
+               " inherit=" + std::to_string(flags & HANDLE_FLAG_INHERIT ? 1 : 0) +
+               " std=" + std::to_string(is_standard ? 1 : 0) +
                " path=" + (n > 0 && n < 1024 ? utf8(std::wstring(path, n)) : std::string("-")) + "\n";
     }
     return out;

@@ -4,7 +4,7 @@
 #include <vector>
 
 namespace {
-enum event_kind { bytes, bytes_lines, waited, exited, over, over_line, ended, delivered, refused, room };
+enum event_kind { bytes, bytes_lines, empty, waited, exited, over, over_line, ended, delivered, refused, room };
 
 struct step {
     event_kind event;
@@ -18,6 +18,7 @@ void apply(reader_machine* m, const step& s)
     switch (s.event) {
     case bytes: reader_bytes_read(m, s.arg, 0); break;
     case bytes_lines: reader_bytes_read(m, s.arg, 1); break;
+    case empty: reader_read_empty(m); break;
     case waited: reader_waited(m, (uint32_t)s.arg); break;
     case exited: reader_script_exited(m, s.arg); break;
     case over: reader_output_over(m, 0); break;
@@ -92,6 +93,22 @@ TEST(ReaderMachine, EventOrders)
           {ended, 4096, reader_read, none},
           {bytes, 4096, reader_read, reader_drain_ms},
           {bytes, reader_drain_bytes, reader_stop_reading},
+          {over, 0, reader_finish}}},
+        {"a read of no bytes ends nothing: it costs nothing while the script runs or its output is owed, a "
+         "millisecond of the grace after",
+         {{empty, 0, reader_read, none},
+          {bytes_lines, 10, reader_deliver},
+          {delivered, 0, reader_read, none},
+          {exited, 20, reader_read, none},
+          {empty, 0, reader_read, none},
+          {bytes, 20, reader_read, reader_grace_ms},
+          {empty, 0, reader_read, reader_grace_ms - 1},
+          {bytes_lines, 5, reader_deliver},
+          {delivered, 0, reader_read, reader_grace_ms - 1},
+          {waited, reader_grace_ms - 2, reader_read, 1},
+          {empty, 0, reader_end_leftovers},
+          {ended, 0, reader_read, reader_drain_ms},
+          {empty, 0, reader_read, reader_drain_ms - 1},
           {over, 0, reader_finish}}},
         {"a second exit report changes nothing",
          {{exited, 10, reader_read, none},
@@ -182,4 +199,22 @@ TEST(ReaderMachine, EverythingWrittenBeforeTheExitIsDeliveredAtAnyPace)
             EXPECT_LE(read - from_script, (uint64_t)reader_grace_bytes + reader_drain_bytes + 8192);
         }
     }
+}
+
+// A helper that writes nothing, over and over, after the script's exit: the
+// reads come back at once, with no bytes and no time measured, and still the
+// run goes on to end the leftovers within the grace's count of reads.
+TEST(ReaderMachine, EmptyReadsCannotHoldTheRunOpen)
+{
+    reader_machine m;
+    reader_begin(&m);
+    reader_script_exited(&m, 0);
+    int reads = 0;
+    while (reader_next(&m) == reader_read && reads <= reader_grace_ms) {
+        reader_read_empty(&m);
+        reader_waited(&m, 0);
+        ++reads;
+    }
+    EXPECT_EQ(reader_next(&m), reader_end_leftovers);
+    EXPECT_EQ(reads, reader_grace_ms);
 }

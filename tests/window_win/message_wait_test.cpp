@@ -1,5 +1,5 @@
 // The wait that keeps the window answering, on a window of this thread.
-#include "window/message_wait.h"
+#include "core/message_wait.h"
 #include <gtest/gtest.h>
 #include <process.h>
 #include <vector>
@@ -85,7 +85,9 @@ TEST_F(MessageWait, FloodKeepsTheLimit)
     PostMessageW(window, WM_APP, 0, 0);
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(wait_while_answering(event, 300), (DWORD)WAIT_TIMEOUT);
-    EXPECT_LT(GetTickCount64() - start, 5000u);
+    // Measured 300 to 342 ms over 15 runs on a loaded two-core machine; half a
+    // second more is room for a busier one.
+    EXPECT_LT(GetTickCount64() - start, 800u);
     EXPECT_GT(handled.size(), 10u);
 
     SetEvent(event);

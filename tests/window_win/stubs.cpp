@@ -1,10 +1,10 @@
 #include "window_win/stubs.h"
 #include "core/launcher_state.h"
-#include "settings/write_settings.h"
+#include "settings/settings_file.h"
 #include "setup/setup_job.h"
-#include "setup/setup_lines.h"
 #include "setup/setup_start.h"
 #include "window/output_pane.h"
+#include "window/shown_lines.h"
 #include <commctrl.h>
 
 window_stubs stubs;
@@ -31,7 +31,7 @@ void handle_setup_lines(const setup_lines*)
     SendMessageW(launcher_state.progress_bar, PBM_SETPOS, stubs.progress, 0);
 }
 
-void write_settings()
+void check_vulkan_and_write_settings()
 {
     ++stubs.settings_written;
     if (stubs.on_settings)

@@ -10,6 +10,7 @@
 #include "setup/keep_awake.h"
 #include "setup/setup_messages.h"
 #include "window/launcher_window.h"
+#include "window/session_end.h"
 #include "window/taskbar_button.h"
 #include "window/window_controls.h"
 #include "window_win/stubs.h"
@@ -107,6 +108,27 @@ EXECUTION_STATE WINAPI fake_set_thread_execution_state(EXECUTION_STATE flags)
     return ES_CONTINUOUS;
 }
 
+// What the window asks of the session's end, apart from calls: the reason
+// it gives Windows, and the exit it asks for.
+std::vector<std::string> session_calls;
+
+BOOL WINAPI fake_create_reason(HWND w, LPCWSTR reason)
+{
+    session_calls.push_back("reason " + utf8(reason) + (w == launcher_state.main_window ? "" : " elsewhere"));
+    return FALSE;   // as Wine answers
+}
+
+BOOL WINAPI fake_destroy_reason(HWND w)
+{
+    session_calls.push_back(std::string("no reason") + (w == launcher_state.main_window ? "" : " elsewhere"));
+    return TRUE;
+}
+
+void WINAPI fake_end_process(UINT status)
+{
+    session_calls.push_back("exit " + std::to_string(status));
+}
+
 const std::string ask_awake = "awake 0x80000001", clear_awake = "awake 0x80000000";
 const unsigned long flash_until_active = FLASHW_ALL | FLASHW_TIMERNOFG;
 
@@ -116,6 +138,9 @@ protected:
     {
         saved_taskbar = taskbar_seams;
         saved_awake = awake_seams;
+        saved_session = session_seams;
+        session_seams = {fake_create_reason, fake_destroy_reason, fake_end_process};
+        session_calls.clear();
         taskbar_seams = {fake_open_list, fake_close_list, fake_foreground, fake_flash};
         awake_seams = {fake_set_thread_execution_state};
         calls.clear();
@@ -164,6 +189,7 @@ protected:
         EXPECT_FALSE(taskbar_list.wrong_window);
         taskbar_seams = saved_taskbar;
         awake_seams = saved_awake;
+        session_seams = saved_session;
         DeleteFileW(image.c_str());
         DeleteFileW(log_path.c_str());
         RemoveDirectoryW(folder.c_str());
@@ -197,7 +223,7 @@ protected:
         block_begin(&lines);
         block_add(&lines, "line");
         post_lines(&lines);
-        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+        SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
     }
 
     void run_ends(DWORD status, int done, int need_iso)
@@ -205,7 +231,7 @@ protected:
         launcher_state.setup_done = done;
         launcher_state.setup_need_iso = need_iso;
         post_end(status);
-        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+        SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
     }
 
     void taskbar_button_created()
@@ -242,6 +268,7 @@ protected:
     std::wstring folder, log_path, image;
     taskbar_button_seams saved_taskbar;
     keep_awake_seams saved_awake;
+    session_end_seams saved_session;
 };
 
 }  // namespace
@@ -395,7 +422,7 @@ TEST_F(WindowEvents, RendererChoiceStartsNoRun)
         EXPECT_FALSE(IsWindowEnabled(control(ID_CHOOSE_ISO)));
         EXPECT_EQ(ui_driver::text(control(ID_CLOSE)), L"Close");
         drop({image});
-        SendMessageW(window, WM_SETUP_LINE, 0, 0);
+        SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
     };
     run_ends(0, 1, 0);
     EXPECT_EQ(stubs.settings_written, 1);
@@ -454,4 +481,224 @@ TEST_F(WindowEvents, FirstRunOfTheWindow)
     EXPECT_EQ(take_calls(), (std::vector<std::string>{"started", ask_awake, clear_awake,
                                                       "flash " + hex(flash_until_active), "close"}));
     window = nullptr;
+}
+
+namespace {
+
+const std::string building = "reason Lornvale Dizido is building the game.";
+
+LRESULT query_end(HWND window, LPARAM reason)
+{
+    return SendMessageW(window, WM_QUERYENDSESSION, 0, reason);
+}
+
+}  // namespace
+
+// While a run is under way Windows is given the reason and asked to wait,
+// unless it ends the session whatever the answer; otherwise, and once the run
+// is over, the session may end and its end changes nothing.
+TEST_F(WindowEvents, TheSessionEndWaitsForARunOnly)
+{
+    struct { const char* name; LPARAM reason; LRESULT during_run; } cases[] = {
+        {"shut-down", 0, FALSE},
+        {"log-off", (LPARAM)ENDSESSION_LOGOFF, FALSE},
+        {"critical", (LPARAM)ENDSESSION_CRITICAL, TRUE},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(query_end(window, c.reason), TRUE) << c.name << ", before a run";
+    drop({image});
+    EXPECT_EQ(session_calls, std::vector<std::string>{building});
+    for (const auto& c : cases)
+        EXPECT_EQ(query_end(window, c.reason), c.during_run) << c.name << ", during a run";
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0);   // the player waited: nothing changes
+    EXPECT_TRUE(launcher_state.setup_running);
+
+    run_ends(3, 0, 0);
+    EXPECT_EQ(session_calls, (std::vector<std::string>{building, "no reason"}));
+    for (const auto& c : cases)
+        EXPECT_EQ(query_end(window, c.reason), TRUE) << c.name << ", after the run";
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(session_calls.size(), 2u) << "no exit asked for outside a run";
+    EXPECT_EQ(stubs.scripts_ended, 0);
+
+    drop({image});   // the next run holds it again, until the window goes with it
+    DestroyWindow(window);
+    EXPECT_EQ(session_calls, (std::vector<std::string>{building, "no reason", building, "no reason"}));
+}
+
+// Windows ends the session during a run anyway (the player insisted, or a
+// critical end): one log line, the script ended, exit status 1, no box.
+TEST_F(WindowEvents, TheSessionEndedDuringARunEndsItWithStatusOne)
+{
+    struct { const char* name; LPARAM reason; const char* line; } cases[] = {
+        {"log-off", (LPARAM)ENDSESSION_LOGOFF,
+         "the Windows session ended during the build (log-off); the build was stopped"},
+        {"shut-down", (LPARAM)ENDSESSION_CRITICAL,
+         "the Windows session ended during the build (shut-down or restart); the build was stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        launcher_state.batch = 0;   // a box would show, and hold this test
+        drop({image});
+        launcher_state.setup_done = 1;   // "@done" came, but the script did not end
+        query_end(window, c.reason);
+        SendMessageW(window, WM_ENDSESSION, TRUE, c.reason);
+        EXPECT_EQ(session_calls, (std::vector<std::string>{building, "exit 1"}));
+        EXPECT_EQ(stubs.scripts_ended, 1);
+        EXPECT_EQ(launcher_state.setup_done, 0);
+        std::vector<std::string> log = log_lines();
+        EXPECT_TRUE(contains(log, c.line));
+        for (const std::string& line : log)
+            EXPECT_EQ(line.find("message: "), std::string::npos) << line;
+    }
+}
+
+namespace {
+
+// The boxes of this thread (the window's own), as the player sees them.
+std::vector<HWND> boxes_shown()
+{
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM out) {
+            wchar_t cls[16] = {};
+            GetClassNameW(w, cls, 16);
+            if (lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(w))
+                ((std::vector<HWND>*)out)->push_back(w);
+            return TRUE;
+        },
+        (LPARAM)&found);
+    return found;
+}
+
+std::wstring box_text(HWND box)
+{
+    return ui_driver::text(GetDlgItem(box, 0xFFFF));
+}
+
+void press(HWND box, int button)
+{
+    PostMessageW(box, WM_COMMAND, button, 0);
+}
+
+// Plays steps against the boxes of the window, one step per box as each
+// comes up, from a timer that runs inside the box's own message loop. A step
+// ends by answering its box (posted); the next waits for a new one. Boxes
+// that stack, or that no step answers in time, fail the test and are
+// answered, so that it goes on.
+struct box_player {
+    std::vector<std::function<void(HWND)>> steps;
+    size_t next = 0;
+    HWND answered = nullptr;
+    ULONGLONG deadline = 0;
+    bool failed = false;
+
+    static box_player* playing;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        box_player& p = *playing;
+        std::vector<HWND> boxes = boxes_shown();
+        bool late = GetTickCount64() > p.deadline;
+        if (boxes.size() > 1 || (late && !boxes.empty())) {
+            if (!p.failed)
+                ADD_FAILURE() << (late ? "a box was left unanswered" : "boxes stacked");
+            p.failed = true;
+            for (HWND box : boxes)
+                press(box, IDOK);   // ends any box, whatever its buttons
+            return;
+        }
+        if (p.next == p.steps.size() || (p.answered && IsWindow(p.answered)) || boxes.empty())
+            return;
+        p.answered = boxes[0];
+        p.steps[p.next++](boxes[0]);
+    }
+
+    // Runs action (which opens the first box), playing the steps meanwhile.
+    void play(const std::function<void()>& action)
+    {
+        playing = this;
+        deadline = GetTickCount64() + 10000;
+        UINT_PTR timer = SetTimer(nullptr, 0, 20, tick);
+        action();
+        // Boxes that come after the action has returned.
+        wait_until([&] {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            return next == steps.size() && !(answered && IsWindow(answered));
+        }, 12000);
+        KillTimer(nullptr, timer);
+        EXPECT_EQ(next, steps.size()) << "a box never came";
+    }
+};
+box_player* box_player::playing;
+
+}  // namespace
+
+// The failure box of a run is the window's: while it is up the window is
+// disabled, and a dropped image or a close starts nothing and stacks nothing.
+// Once it is answered, a drop starts a run as usual.
+TEST_F(WindowEvents, AFailureBoxHoldsTheWindowUntilAnswered)
+{
+    launcher_state.batch = 0;
+    drop({image});
+    box_player boxes;
+    boxes.steps = {[&](HWND box) {
+        EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+        EXPECT_FALSE(IsWindowEnabled(window));
+        EXPECT_NE(box_text(box).find(L"The build stopped."), std::wstring::npos);
+        drop({image});
+        EnableWindow(window, TRUE);   // another program enables it: still no run behind the box
+        drop({image});
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(IsWindow(window));
+        EXPECT_EQ(stubs.started.size(), 1u);
+        press(box, IDOK);
+    }};
+    boxes.play([&] { run_ends(3, 0, 0); });
+    EXPECT_TRUE(IsWindowEnabled(window));
+    drop({image});
+    EXPECT_EQ(stubs.started.size(), 2u);
+}
+
+// A run that fails while the close question is up: its message is logged at
+// once and shown after the answer, never over the question; Yes then closes
+// the window, No keeps it, stopped.
+TEST_F(WindowEvents, ARunThatFailsUnderTheQuestionIsToldAfterIt)
+{
+    for (int button : {IDNO, IDYES}) {
+        SCOPED_TRACE(button == IDYES ? "Yes" : "No");
+        TearDown();
+        SetUp();
+        launcher_state.batch = 0;
+        drop({image});
+        box_player boxes;
+        boxes.steps = {
+            [&](HWND question) {
+                EXPECT_EQ(box_text(question), L"Stop the build? It will start again from the beginning next time.");
+                EXPECT_EQ(GetWindow(question, GW_OWNER), window);
+                run_ends(3, 0, 0);
+                EXPECT_TRUE(contains(log_lines(), "message: The build stopped."));
+                EXPECT_EQ(boxes_shown().size(), 1u);
+                press(question, button);
+            },
+            [&](HWND failure) {
+                EXPECT_NE(box_text(failure).find(L"The build stopped."), std::wstring::npos);
+                EXPECT_EQ(GetWindow(failure, GW_OWNER), window);
+                press(failure, IDOK);
+            },
+        };
+        boxes.play([&] { SendMessageW(window, WM_CLOSE, 0, 0); });
+        EXPECT_EQ(IsWindow(window), button == IDNO);
+        EXPECT_EQ(stubs.scripts_ended, 0) << "the run had ended: nothing to cancel";
+        int messages = 0;
+        for (const std::string& line : log_lines())
+            messages += line.rfind("message: ", 0) == 0;
+        EXPECT_EQ(messages, 1);
+    }
 }

@@ -1,4 +1,4 @@
-#include "settings/write_settings.h"
+#include "settings/settings_file.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
@@ -47,7 +47,7 @@ void remove_stale_settings_temp()
 
 // lv.ini belongs to the game once it exists: the player's choices live in
 // it, so it is never touched again, whatever it is (even a folder).
-void write_settings()
+void check_vulkan_and_write_settings()
 {
     wchar_t path[path_chars], temp[path_chars];
     if (!form_path(path, rel::settings_file) || !form_path(temp, rel::settings_temp)) {

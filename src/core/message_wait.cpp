@@ -1,4 +1,4 @@
-#include "window/message_wait.h"
+#include "core/message_wait.h"
 
 // As the window's own loop: the dialog keys (Tab, Esc, Enter) of the window
 // the message is for, else the message itself.

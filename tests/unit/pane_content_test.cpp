@@ -1,5 +1,5 @@
 #include "setup/line_protocol.h"
-#include "window/pane_batch.h"
+#include "window/pane_content.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -13,13 +13,13 @@ void add_one_by_one(std::wstring& pane, const std::wstring& line)
     pane += line.substr(0, protocol_text_chars - 1) + L"\r\n";
 }
 
-// A control that takes the batch's updates as the window makes them.
+// A control that takes the content's updates as the window makes them.
 struct control {
     std::wstring text;
     int replaced = 0;
-    void update(pane_batch* batch)
+    void update(pane_content* content)
     {
-        apply(pane_batch_update(batch));
+        apply(pane_content_update(content));
     }
     void apply(const pane_update& u)
     {
@@ -47,7 +47,7 @@ std::wstring numbered(size_t i, size_t length)
 // However seldom the control is brought up to date, each update leaves it
 // with exactly what adding the lines one by one would have: a flood that
 // never let the window catch up included.
-TEST(PaneBatch, EachUpdateLeavesTheTextOfAddingLinesOneByOne)
+TEST(PaneContent, EachUpdateLeavesTheTextOfAddingLinesOneByOne)
 {
     struct { size_t lines, length, update_every; bool replaced; } cases[] = {
         {700, 98, 1, false},       // a trickle: one line an update, cut-backs as they come
@@ -64,44 +64,44 @@ TEST(PaneBatch, EachUpdateLeavesTheTextOfAddingLinesOneByOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.lines << " lines of " << c.length << ", update every "
                                           << c.update_every);
-        std::unique_ptr<pane_batch> batch(new pane_batch());
-        pane_batch_begin(batch.get());
+        std::unique_ptr<pane_content> content(new pane_content());
+        pane_content_begin(content.get());
         std::wstring expected;
         control pane;
         for (size_t i = 0; i < c.lines; ++i) {
             std::wstring line = numbered(i, c.length);
             add_one_by_one(expected, line);
-            pane_batch_add(batch.get(), line.c_str());
+            pane_content_add(content.get(), line.c_str());
             if (c.update_every && (i + 1) % c.update_every == 0) {
-                ASSERT_TRUE(pane_batch_waiting(batch.get()));
-                pane.update(batch.get());
+                ASSERT_TRUE(pane_content_waiting(content.get()));
+                pane.update(content.get());
                 ASSERT_TRUE(pane.text == expected) << "after line " << i;
-                ASSERT_TRUE(std::wstring(batch->text, batch->length) == expected);
-                EXPECT_FALSE(pane_batch_waiting(batch.get()));
+                ASSERT_TRUE(std::wstring(content->text, content->length) == expected);
+                EXPECT_FALSE(pane_content_waiting(content.get()));
             }
         }
-        if (pane_batch_waiting(batch.get()))
-            pane.update(batch.get());
+        if (pane_content_waiting(content.get()))
+            pane.update(content.get());
         EXPECT_EQ(pane.text.size(), expected.size());
         EXPECT_TRUE(pane.text == expected);
         EXPECT_EQ(pane.replaced > 0, c.replaced);
-        EXPECT_LE(batch->length, (size_t)pane_trim_above + protocol_text_chars + 1);
+        EXPECT_LE(content->length, (size_t)pane_trim_above + protocol_text_chars + 1);
     }
 }
 
-TEST(PaneBatch, CutsOnlyWhenTheTextHoldsMoreThan60000)
+TEST(PaneContent, CutsOnlyWhenTheTextHoldsMoreThan60000)
 {
     // 30 lines of 1998 characters and CR LF: exactly 60000.
     std::wstring long_line(1998, L'a');
     struct { size_t extra; size_t after; } cases[] = {{0, 60006}, {1, 40007}};
     for (const auto& c : cases) {
-        std::unique_ptr<pane_batch> b(new pane_batch());
-        pane_batch_begin(b.get());
+        std::unique_ptr<pane_content> b(new pane_content());
+        pane_content_begin(b.get());
         for (int i = 0; i < 30; ++i)
-            pane_batch_add(b.get(), (long_line + std::wstring(i == 29 ? c.extra : 0, L'b')).c_str());
+            pane_content_add(b.get(), (long_line + std::wstring(i == 29 ? c.extra : 0, L'b')).c_str());
         control pane;
         pane.update(b.get());
-        pane_batch_add(b.get(), L"line");
+        pane_content_add(b.get(), L"line");
         pane.update(b.get());
         EXPECT_EQ(b->length, c.after) << c.extra;
         EXPECT_EQ(pane.text.size(), c.after) << c.extra;
@@ -113,20 +113,20 @@ TEST(PaneBatch, CutsOnlyWhenTheTextHoldsMoreThan60000)
 // While output flows, an update adds to the control what is small enough;
 // after more, the control shows only the newest whole lines, and the next
 // whole update puts everything back.
-TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
+TEST(PaneContent, NewestLinesCheaplyThenTheWholeText)
 {
-    std::unique_ptr<pane_batch> batch(new pane_batch());
-    pane_batch_begin(batch.get());
+    std::unique_ptr<pane_content> content(new pane_content());
+    pane_content_begin(content.get());
     std::wstring expected;
     control pane;
     auto add = [&](size_t count) {
         for (size_t i = 0; i < count; ++i) {
             std::wstring line = numbered(expected.size(), 98);
             add_one_by_one(expected, line);
-            pane_batch_add(batch.get(), line.c_str());
+            pane_content_add(content.get(), line.c_str());
         }
     };
-    auto newest = [&]() { pane.apply(pane_batch_update_newest(batch.get(), 6000)); };
+    auto newest = [&]() { pane.apply(pane_content_update_newest(content.get(), 6000)); };
 
     add(59);   // 5900 characters: added as they are
     newest();
@@ -136,10 +136,10 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
     newest();   // more than 6000: the newest 60 lines only
     EXPECT_EQ(pane.replaced, 1);
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
-    EXPECT_TRUE(pane_batch_waiting(batch.get()));
-    EXPECT_FALSE(pane_batch_behind(batch.get()));
+    EXPECT_TRUE(pane_content_waiting(content.get()));
+    EXPECT_FALSE(pane_content_behind(content.get()));
     add(1);     // a small addition to the newest lines: added to them
-    EXPECT_TRUE(pane_batch_behind(batch.get()));
+    EXPECT_TRUE(pane_content_behind(content.get()));
     newest();
     EXPECT_EQ(pane.replaced, 1);
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6100));
@@ -151,21 +151,21 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
     newest();
     EXPECT_EQ(pane.replaced, 2);
     EXPECT_EQ(pane.text, expected.substr(expected.size() - 6000));
-    pane.update(batch.get());   // the whole text at once
+    pane.update(content.get());   // the whole text at once
     EXPECT_EQ(pane.replaced, 3);
     EXPECT_TRUE(pane.text == expected);
-    EXPECT_FALSE(pane_batch_waiting(batch.get()));
+    EXPECT_FALSE(pane_content_waiting(content.get()));
     add(59);    // past 60000: a cut and an addition
     newest();
     EXPECT_EQ(pane.replaced, 3);
     EXPECT_TRUE(pane.text == expected);
-    EXPECT_FALSE(pane_batch_waiting(batch.get()));
+    EXPECT_FALSE(pane_content_waiting(content.get()));
 
     // A line longer than the newest lines may hold is shown whole.
     std::wstring long_line(2500, L'y');
     for (int i = 0; i < 4; ++i) {
         add_one_by_one(expected, long_line);
-        pane_batch_add(batch.get(), long_line.c_str());
+        pane_content_add(content.get(), long_line.c_str());
     }
     newest();
     std::wstring shown = long_line.substr(0, protocol_text_chars - 1) + L"\r\n";
@@ -173,14 +173,14 @@ TEST(PaneBatch, NewestLinesCheaplyThenTheWholeText)
     // With a view that takes fewer characters than the newest line: that
     // line alone, whole.
     add_one_by_one(expected, long_line);
-    pane_batch_add(batch.get(), long_line.c_str());
-    pane.apply(pane_batch_update_newest(batch.get(), 500));
+    pane_content_add(content.get(), long_line.c_str());
+    pane.apply(pane_content_update_newest(content.get(), 500));
     EXPECT_EQ(pane.text, shown);
 }
 
 // The newest lines fill the view: its rows times its columns and a quarter,
 // within bounds.
-TEST(PaneBatch, TailFillsTheView)
+TEST(PaneContent, TailFillsTheView)
 {
     struct { long rows, columns; size_t tail; } cases[] = {
         {19, 80, 1900},                    // the window as it opens
@@ -195,7 +195,7 @@ TEST(PaneBatch, TailFillsTheView)
 }
 
 // The rest grows with the window's work in an update, up to half a second.
-TEST(PaneBatch, RestGrowsWithTheWindowsWorkUpToItsLongest)
+TEST(PaneContent, RestGrowsWithTheWindowsWorkUpToItsLongest)
 {
     struct { uint64_t work, rest; } rests[] = {
         {0, 0}, {1, 8}, {30, 240}, {62, 496}, {63, 500}, {100, 500}, {100000, 500}, {UINT64_MAX, 500},
@@ -208,22 +208,24 @@ TEST(PaneBatch, RestGrowsWithTheWindowsWorkUpToItsLongest)
 // (and with lines waiting the shortest lag), or once the output has paused;
 // the whole text once it shows the newest line, the output has paused and
 // the rest is over.
-TEST(PaneBatch, DueForTheNewestLinesThenForTheWholeText)
+TEST(PaneContent, DueForTheNewestLinesThenForTheWholeText)
 {
     // A control that lacks the newest line, and one that shows only the
     // newest lines.
-    std::unique_ptr<pane_batch> behind(new pane_batch()), newest(new pane_batch());
-    for (pane_batch* b : {behind.get(), newest.get()}) {
-        pane_batch_begin(b);
+    std::unique_ptr<pane_content> behind(new pane_content()), newest(new pane_content());
+    for (pane_content* b : {behind.get(), newest.get()}) {
+        pane_content_begin(b);
         for (int i = 0; i < 100; ++i)
-            pane_batch_add(b, std::wstring(98, L'x').c_str());
-        pane_batch_update_newest(b, 6000);
+            pane_content_add(b, std::wstring(98, L'x').c_str());
+        pane_content_update_newest(b, 6000);
     }
-    pane_batch_add(behind.get(), L"the newest");
+    pane_content_add(behind.get(), L"the newest");
 
     const uint64_t never = pane_never;
     // control; lagging since, newest line, resting until; now, lines waiting -> wait, whole
-    struct { const pane_batch* batch; pane_times times; uint64_t now; int waiting; uint64_t wait; int whole; } cases[] = {
+    struct {
+        const pane_content* content; pane_times times; uint64_t now; int waiting; uint64_t wait; int whole;
+    } cases[] = {
         {behind.get(), {1000, 1000, 0}, 1000, 0, 0, 0},        // caught up, no rest: at once
         {behind.get(), {900, 990, 1500}, 1000, 0, 90, 0},      // caught up while resting: once the output paused
         {behind.get(), {900, 900, 1500}, 1000, 0, 0, 0},       // ... for 100 ms
@@ -237,13 +239,13 @@ TEST(PaneBatch, DueForTheNewestLinesThenForTheWholeText)
         {newest.get(), {700, 1000, 1400}, 2000, 0, 0, 1},
     };
     for (const auto& c : cases) {
-        pane_due due = pane_update_due(c.batch, &c.times, c.now, c.waiting);
+        pane_due due = pane_update_due(c.content, &c.times, c.now, c.waiting);
         EXPECT_EQ(due.wait, c.wait) << c.now << " " << c.times.newest_line << " " << c.times.rest_until;
         EXPECT_EQ(due.whole, c.whole) << c.now << " " << c.times.newest_line << " " << c.times.rest_until;
     }
 }
 
-TEST(PaneBatch, CutBackAbove60000)
+TEST(PaneContent, CutBackAbove60000)
 {
     EXPECT_EQ(pane_chars_to_remove(60000), 0u);
     EXPECT_EQ(pane_chars_to_remove(60001), 20000u);

@@ -12,7 +12,7 @@
 //   pre-empted cost the window no more than a quick one), at most
 //   pane_longest_rest_ms; while lines keep waiting for the window (a flood
 //   it has not caught up with) it also waits at least
-//   pane_batch_interval_ms.
+//   pane_least_lag_ms.
 // - Once the output has paused for pane_pause_ms with the window caught up,
 //   the control shows the newest lines whatever its rest, and after the
 //   rest the whole text: exactly this text, with the fewest edits (a cut at
@@ -30,8 +30,8 @@ enum {
     pane_trim_chars = 20000,     // ... by this many characters from its start
     // At most 60000 characters before a line is added (more are cut back
     // first), then the longest shown line, its CR LF and a terminator.
-    pane_batch_chars = pane_trim_above + protocol_text_chars + 2,
-    pane_batch_interval_ms = 250,   // shortest lag of the control while lines keep waiting
+    pane_content_chars = pane_trim_above + protocol_text_chars + 2,
+    pane_least_lag_ms = 250,   // shortest lag of the control while lines keep waiting
     // After an update, the control rests pane_rest_factor times as long as
     // the window thread worked in it, at most pane_longest_rest_ms: under a
     // flood the pane takes at most a ninth of the window's time.
@@ -48,8 +48,8 @@ enum {
     pane_least_tail_chars = 500,
 };
 
-struct pane_batch {
-    wchar_t text[pane_batch_chars];   // the pane's text: the shown lines, each ended by CR LF
+struct pane_content {
+    wchar_t text[pane_content_chars];   // the pane's text: the shown lines, each ended by CR LF
     size_t length;                    // characters in text
     // Positions in the run of every character ever shown, counted from the
     // first: text starts at dropped (what the cut-backs removed before it);
@@ -75,10 +75,10 @@ struct pane_update {
 size_t pane_chars_to_remove(size_t length);
 
 // An empty pane, and an empty control.
-void pane_batch_begin(pane_batch* batch);
+void pane_content_begin(pane_content* content);
 
 // The rule itself, on a caller's text of length characters (room for
-// pane_batch_chars): a text that holds more than 60000 characters loses its
+// pane_content_chars): a text that holds more than 60000 characters loses its
 // first 20000, then the line (at most protocol_text_chars - 1 characters are
 // taken) and CR LF are added. Returns the new length; the text stays
 // zero-terminated.
@@ -86,13 +86,13 @@ size_t pane_add_line(wchar_t* text, size_t length, const wchar_t* line);
 
 // Adds one shown line to the pane's text (pane_add_line); the control is not
 // touched.
-void pane_batch_add(pane_batch* batch, const wchar_t* line);
+void pane_content_add(pane_content* content, const wchar_t* line);
 
 // Whether the control differs from the text.
-int pane_batch_waiting(const pane_batch* batch);
+int pane_content_waiting(const pane_content* content);
 
 // Whether the control lacks the text's newest line.
-int pane_batch_behind(const pane_batch* batch);
+int pane_content_behind(const pane_content* content);
 
 // How long the control rests after an update in which the window thread
 // worked work_ms (its own CPU time).
@@ -113,26 +113,26 @@ struct pane_due {
 };
 static const uint64_t pane_never = UINT64_MAX;
 
-// When the control, whose text differs from batch's, is due, and for what.
+// When the control, whose text differs from content's, is due, and for what.
 // While it lacks the newest line, an update that shows the newest lines:
 // once its rest is over; with lines waiting for the window not before
-// pane_batch_interval_ms from lagging_since, and without, at the latest
+// pane_least_lag_ms from lagging_since, and without, at the latest
 // pane_pause_ms after the newest line. Once it ends with the newest line,
 // the whole text, with no lines waiting: once its rest is over and not
 // before pane_pause_ms after the newest line.
-pane_due pane_update_due(const pane_batch* batch, const pane_times* times, uint64_t now, int lines_waiting);
+pane_due pane_update_due(const pane_content* content, const pane_times* times, uint64_t now, int lines_waiting);
 
 // The edits that bring the control to the whole text, which the caller then
 // makes; from here on the control counts as holding it.
-pane_update pane_batch_update(pane_batch* batch);
+pane_update pane_content_update(pane_content* content);
 
 // How many characters the newest lines take to fill a view of rows rows of
 // columns average characters (pane_tail_for_view's bounds).
 size_t pane_tail_for_view(long rows, long columns);
 
-// The same as pane_batch_update, when that means a cut and an addition of at
+// The same as pane_content_update, when that means a cut and an addition of at
 // most tail characters. Else, when the control shows only newest lines: the
 // new lines added to them, as long as it then holds at most twice tail.
 // Else the control is to show only the newest whole lines of at most tail
 // characters (or the newest line, when longer).
-pane_update pane_batch_update_newest(pane_batch* batch, size_t tail);
+pane_update pane_content_update_newest(pane_content* content, size_t tail);

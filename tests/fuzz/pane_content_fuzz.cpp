@@ -1,5 +1,6 @@
 // The output pane's text against adding the lines one by one: the kept text
-// always equals a plain model of the cut-back rule, and whenever the
+// (and the rule's own function, pane_add_line) always equals a plain model
+// of the cut-back rule written from its description, and whenever the
 // control is brought up to date (at fuzzed points), the edits it is given
 // leave it holding exactly that text; brought to the newest lines instead
 // (at other fuzzed points, for a fuzzed view), it holds the text's newest
@@ -10,19 +11,30 @@
 // line, and whose next bit brings it to the newest lines.
 #include "fuzz_support.h"
 #include "setup/line_protocol.h"
-#include "window/pane_batch.h"
+#include "window/pane_content.h"
 #include <wchar.h>
 #include <memory>
 
 namespace {
+// The cut-back rule, written here from its description rather than taken
+// from the pane: a pane that holds more than 60,000 characters loses its
+// first 20,000 when the next line is added (so the cut lies at a line's end).
+void add_by_description(std::wstring& text, const std::wstring& line)
+{
+    if (text.size() > 60000)
+        text.erase(0, 20000);
+    text += line;
+    text += L"\r\n";
+}
+
 struct pane {
     std::wstring control;    // what the edit control holds
     std::wstring expected;   // what adding the lines one at a time leaves
-    std::unique_ptr<pane_batch> batch{new pane_batch()};
+    std::unique_ptr<pane_content> content{new pane_content()};
     // The line handed over ends at the buffer's end, so that reading past
     // it is caught (one buffer for every line: fresh memory is slow here).
     std::unique_ptr<wchar_t[]> exact{new wchar_t[protocol_text_chars]};
-    std::unique_ptr<wchar_t[]> by_rule{new wchar_t[pane_batch_chars]};
+    std::unique_ptr<wchar_t[]> by_rule{new wchar_t[pane_content_chars]};
     size_t by_rule_length = 0;
 
     void reset()
@@ -31,30 +43,28 @@ struct pane {
         control.reserve(2 * 70000);
         expected.clear();
         expected.reserve(2 * 70000);
-        pane_batch_begin(batch.get());
+        pane_content_begin(content.get());
         by_rule[0] = L'\0';
         by_rule_length = 0;
     }
 
     void add(const std::wstring& line)
     {
-        expected.erase(0, pane_chars_to_remove(expected.size()));
-        expected += line;
-        expected += L"\r\n";
+        add_by_description(expected, line);
         wchar_t* copy = exact.get() + protocol_text_chars - 1 - line.size();
         wmemcpy(copy, line.c_str(), line.size() + 1);
-        pane_batch_add(batch.get(), copy);
+        pane_content_add(content.get(), copy);
         by_rule_length = pane_add_line(by_rule.get(), by_rule_length, copy);
 
         // The whole texts are compared at each update; here the lengths and
         // the new line.
         size_t tail = line.size() + 2;
-        FUZZ_CHECK(batch->length < pane_batch_chars && batch->text[batch->length] == L'\0');
-        FUZZ_CHECK(batch->length == expected.size());
-        FUZZ_CHECK(expected.compare(expected.size() - tail, tail, batch->text + batch->length - tail) == 0);
+        FUZZ_CHECK(content->length < pane_content_chars && content->text[content->length] == L'\0');
+        FUZZ_CHECK(content->length == expected.size());
+        FUZZ_CHECK(expected.compare(expected.size() - tail, tail, content->text + content->length - tail) == 0);
         FUZZ_CHECK(by_rule_length == expected.size());
         FUZZ_CHECK(expected.compare(expected.size() - tail, tail, by_rule.get() + by_rule_length - tail) == 0);
-        FUZZ_CHECK(pane_batch_waiting(batch.get()));
+        FUZZ_CHECK(pane_content_waiting(content.get()));
     }
 
     void apply(const pane_update& u)
@@ -74,24 +84,24 @@ struct pane {
     // Brings the control up to date as the window does.
     void update()
     {
-        FUZZ_CHECK(expected.compare(0, expected.size(), batch->text) == 0);
+        FUZZ_CHECK(expected.compare(0, expected.size(), content->text) == 0);
         FUZZ_CHECK(expected.compare(0, expected.size(), by_rule.get()) == 0);
-        apply(pane_batch_update(batch.get()));
+        apply(pane_content_update(content.get()));
         FUZZ_CHECK(control == expected);
-        FUZZ_CHECK(!pane_batch_waiting(batch.get()));
+        FUZZ_CHECK(!pane_content_waiting(content.get()));
     }
 
     // Brings the control to the newest lines, for a view of tail characters,
     // as the window does while output floods.
     void newest(size_t tail, size_t newest_line)
     {
-        apply(pane_batch_update_newest(batch.get(), tail));
+        apply(pane_content_update_newest(content.get(), tail));
         size_t n = control.size();
         FUZZ_CHECK(n >= newest_line + 2);   // the newest line at least
         FUZZ_CHECK(n <= expected.size() && expected.compare(expected.size() - n, n, control) == 0);
         FUZZ_CHECK(n == expected.size() || expected[expected.size() - n - 1] == L'\n');
         FUZZ_CHECK(control == expected || n <= 2 * tail || n == newest_line + 2);
-        FUZZ_CHECK(!pane_batch_behind(batch.get()));
+        FUZZ_CHECK(!pane_content_behind(content.get()));
     }
 };
 }  // namespace

@@ -1,0 +1,60 @@
+#include "window/session_end.h"
+#include "core/exit_status.h"
+#include "core/launcher_state.h"
+#include "core/log.h"
+#include "setup/setup_job.h"
+
+// Ends the launcher at once, as Windows would end it after our answer: the
+// reader thread may hold a lock that an orderly exit would wait for, and
+// the log has every line already.
+static void WINAPI end_launcher(UINT status)
+{
+    TerminateProcess(GetCurrentProcess(), status);
+}
+
+session_end_seams session_seams = {nullptr, nullptr, end_launcher};
+
+// The reason calls, found in user32 (loaded once the window exists) when
+// first needed rather than imported: the executable stays within its size.
+static int find_reason_calls()
+{
+    if (!session_seams.create_reason) {
+        HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        session_seams.create_reason =
+            (BOOL(WINAPI*)(HWND, LPCWSTR))(void (*)())GetProcAddress(user32, "ShutdownBlockReasonCreate");
+        session_seams.destroy_reason =
+            (BOOL(WINAPI*)(HWND))(void (*)())GetProcAddress(user32, "ShutdownBlockReasonDestroy");
+    }
+    return session_seams.create_reason && session_seams.destroy_reason;
+}
+
+void hold_session_for_run(HWND window, int running)
+{
+    // A refusal (Wine has no reason to give) leaves the answer to the query:
+    // Windows then names the window without a reason.
+    if (!find_reason_calls())
+        return;
+    if (running)
+        session_seams.create_reason(window, L"Lornvale Dizido is building the game.");
+    else
+        session_seams.destroy_reason(window);
+}
+
+LRESULT answer_session_end_query(LPARAM reason)
+{
+    // Windows shows the player the reason and lets them wait for the build
+    // or end it anyway; a critical end asks nobody.
+    return launcher_state.setup_running && !(reason & ENDSESSION_CRITICAL) ? FALSE : TRUE;
+}
+
+void on_session_end(WPARAM ending, LPARAM reason)
+{
+    if (!ending || !launcher_state.setup_running)
+        return;   // the session goes on, or nothing of ours is cut off
+    log_printf(L"the Windows session ended during the build (%ls); the build was stopped",
+               reason & ENDSESSION_LOGOFF ? L"log-off" : L"shut-down or restart");
+    end_setup_script();
+    launcher_state.setup_done = 0;
+    // Windows may end us at any moment once we return: the status is ours.
+    session_seams.end_process(exit_failure);
+}

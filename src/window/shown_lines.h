@@ -1,0 +1,20 @@
+// What the setup's output lines show in the launcher window: the stage in
+// the status label (window/status_announcer.h), the progress bar, and the
+// output pane (window/output_pane.h). Main thread only.
+#pragma once
+
+// Applies one output line (handle_setup_line: the log and the line
+// protocol) and keeps what it shows. That waits for the end of its block
+// (handle_setup_lines) or flush_setup_output: the newest stage and progress
+// then go to their controls, and the output pane is brought up to date as
+// its pacing says. A control that does not exist shows nothing.
+void show_setup_line(const char* line);
+
+// Applies a block of lines handed over by the reader, then shows them. The
+// caller frees the block.
+struct setup_lines;
+void handle_setup_lines(const setup_lines* lines);
+
+// Brings the stage, the progress and the output pane up to date now: the run
+// has ended.
+void flush_setup_output();

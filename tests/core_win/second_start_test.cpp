@@ -1,0 +1,178 @@
+// A second start's hand-over in process, under Wine, to a window of this
+// test: what the window answered, or Windows' refusal of a message to a
+// more elevated window (which Wine never gives), decides the status, the
+// log lines and the box.
+#include "core/exit_status.h"
+#include "core/image_payload.h"
+#include "core/launcher_state.h"
+#include "core/second_start.h"
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::wstring image_sent;
+LRESULT send_result;
+DWORD send_error;
+DWORD_PTR window_answer;
+
+LRESULT WINAPI fake_send(HWND, UINT message, WPARAM, LPARAM data, UINT, UINT, PDWORD_PTR answer)
+{
+    const COPYDATASTRUCT* copy = (const COPYDATASTRUCT*)data;
+    wchar_t path[MAX_PATH] = L"";
+    uint32_t sender = 0;
+    if (message == WM_COPYDATA && read_image_payload(copy->dwData, copy->lpData, copy->cbData, &sender, path, MAX_PATH)
+        && sender == GetCurrentProcessId())
+        image_sent = path;
+    *answer = window_answer;
+    SetLastError(send_error);
+    return send_result;
+}
+
+// Answers every box of this process with OK and keeps the last one's text.
+struct box_answerer {
+    std::atomic<bool> stop{false};
+    std::wstring text;
+    std::thread thread;
+
+    // Only a box's caption is asked for: the test's own window would have
+    // to answer while its thread waits for this one.
+    static BOOL CALLBACK find(HWND window, LPARAM found)
+    {
+        wchar_t name[16] = L"", caption[64] = L"";
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        GetClassNameW(window, name, 16);
+        if (pid != GetCurrentProcessId() || wcscmp(name, L"#32770") != 0)
+            return TRUE;
+        GetWindowTextW(window, caption, 64);
+        if (wcscmp(caption, L"Lornvale Dizido") != 0)
+            return TRUE;
+        *(HWND*)found = window;
+        return FALSE;
+    }
+    box_answerer()
+    {
+        thread = std::thread([this] {
+            while (!stop) {
+                HWND box = nullptr;
+                EnumWindows(find, (LPARAM)&box);
+                if (box) {
+                    wchar_t said[512] = L"";
+                    GetDlgItemTextW(box, 0xFFFF, said, 512);
+                    text = said;
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+                Sleep(50);
+            }
+        });
+    }
+    ~box_answerer()
+    {
+        stop = true;
+        thread.join();
+    }
+};
+
+std::string read_all(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    std::string bytes(4096, '\0');
+    DWORD n = 0;
+    if (file == INVALID_HANDLE_VALUE || !ReadFile(file, &bytes[0], (DWORD)bytes.size(), &n, nullptr))
+        n = 0;
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    bytes.resize(n);
+    return bytes;
+}
+
+// The log's lines without their "hh:mm:ss " stamps.
+std::vector<std::string> unstamped(const std::string& log)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        lines.push_back(log.substr(at + 9, end - at - 9));
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"lv-second-start";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring image = dir + L"\\disc.iso", log = dir + L"\\logs\\launcher.log";
+    CloseHandle(CreateFileW(image.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    wcscpy(launcher_state.install_dir, dir.c_str());
+    launcher_state.batch = 0;
+    HWND window = CreateWindowW(L"STATIC", L"launcher", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    lock_record holder = {GetCurrentProcessId(), (uint64_t)(intptr_t)window};
+    hand_over_seams.send = fake_send;
+
+    const std::string running = "another launcher runs from this folder (process " +
+                                std::to_string(GetCurrentProcessId()) + ")";
+    const std::wstring elevated = L"Lornvale Dizido runs as administrator and cannot take this disc image. Please "
+                                  L"choose it in its window.";
+    const struct {
+        const char* name;
+        bool given;
+        LRESULT result;
+        DWORD error;
+        DWORD_PTR answer;
+        DWORD status;
+        std::vector<std::string> logged;
+        std::wstring box;
+    } cases[] = {
+        {"taken", true, 1, 0, TRUE, exit_ok,
+         {running + "; it took the disc image, and its window was brought to the front"}, L""},
+        {"not waiting for one", true, 1, 0, FALSE, exit_failure, {running + "; its window was brought to the front"},
+         L""},
+        {"refused by Windows: the window runs as administrator", true, 0, ERROR_ACCESS_DENIED, 0, exit_failure,
+         {running + "; as administrator it could not take the disc image; its window was brought to the front",
+          "message: Lornvale Dizido runs as administrator and cannot take this disc image. Please choose it in its "
+          "window."},
+         elevated},
+        {"hung", true, 0, ERROR_TIMEOUT, 0, exit_failure, {running + "; its window was brought to the front"}, L""},
+        {"no image given", false, 1, 0, TRUE, exit_failure, {running + "; its window was brought to the front"},
+         L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(log.c_str());
+        image_sent.clear();
+        send_result = c.result;
+        send_error = c.error;
+        window_answer = c.answer;
+        wcscpy(launcher_state.iso_path, c.given ? L"disc.iso" : L"");
+        SetCurrentDirectoryW(dir.c_str());   // a relative path goes over as a full one
+        DWORD status = 77;
+        std::wstring box;
+        {
+            box_answerer boxes;
+            status = hand_over_to(&holder);
+            box = boxes.text;
+        }
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(image_sent, c.given ? image : L"");
+        EXPECT_EQ(unstamped(read_all(log)), c.logged);
+        EXPECT_EQ(box, c.box);
+    }
+    hand_over_seams.send = SendMessageTimeoutW;
+    DestroyWindow(window);
+    SetCurrentDirectoryW(temp);
+    DeleteFileW(log.c_str());
+    RemoveDirectoryW((dir + L"\\logs").c_str());
+    DeleteFileW(image.c_str());
+    RemoveDirectoryW(dir.c_str());
+}
