@@ -15,8 +15,22 @@ foreach(d vulkan vk_video)
 endforeach()
 
 enable_language(RC)
-add_executable(Lornvale WIN32 ${LV_PURE_SOURCES} ${LV_WIN_SOURCES} ${CMAKE_SOURCE_DIR}/res/launcher.rc)
-target_include_directories(Lornvale PRIVATE ${CMAKE_SOURCE_DIR}/src ${LV_VK_INCLUDE})
+# The launcher is built twice from the same objects: Lornvale.exe, and for
+# the end-to-end tests a copy whose crash report also crashes on purpose when
+# asked (test-hooks/Lornvale.exe, crash_report.cpp with LV_TEST_HOOKS). Only
+# crash_report.cpp is compiled for each; the shipped file has no such hook.
+set(LV_CRASH_REPORT ${CMAKE_SOURCE_DIR}/src/core/crash_report.cpp)
+set(LV_LAUNCHER_SOURCES ${LV_PURE_SOURCES} ${LV_WIN_SOURCES})
+list(REMOVE_ITEM LV_LAUNCHER_SOURCES ${LV_CRASH_REPORT})
+add_library(lv_launcher OBJECT ${LV_LAUNCHER_SOURCES} ${CMAKE_SOURCE_DIR}/res/launcher.rc)
+target_include_directories(lv_launcher PUBLIC ${CMAKE_SOURCE_DIR}/src ${LV_VK_INCLUDE})
+add_executable(Lornvale WIN32 ${LV_CRASH_REPORT})
+target_link_libraries(Lornvale PRIVATE lv_launcher)
+add_executable(Lornvale_hooks WIN32 ${LV_CRASH_REPORT})
+target_link_libraries(Lornvale_hooks PRIVATE lv_launcher)
+target_compile_definitions(Lornvale_hooks PRIVATE LV_TEST_HOOKS)
+set_target_properties(Lornvale_hooks PROPERTIES OUTPUT_NAME Lornvale
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-hooks)
 
 # The manifest as the executable carries it: the same XML without its
 # comments and indentation, which would otherwise take a 512-byte block of
@@ -27,10 +41,10 @@ string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
 string(REGEX REPLACE "[ \t]*\n[ \t\n]*" "\n" manifest "${manifest}")
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest CONTENT "${manifest}" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LV_MANIFEST_SOURCE})
-target_include_directories(Lornvale PRIVATE ${CMAKE_BINARY_DIR}/res)
+target_include_directories(lv_launcher PRIVATE ${CMAKE_BINARY_DIR}/res)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
                             OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest)
-target_link_options(Lornvale PRIVATE -mwindows
+target_link_options(lv_launcher INTERFACE -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 # The process starts in our own lornvale_start (src/core/main.cpp), without
 # the toolchain's C runtime start-up: its argument splitting, exception
@@ -40,7 +54,7 @@ target_link_options(Lornvale PRIVATE -mwindows
 # fails instead: nothing would fix such an address up at start), and the
 # build fails when a static constructor appears (cmake/check_imports.cmake:
 # nothing would run it).
-target_link_options(Lornvale PRIVATE -nostartfiles -Wl,--entry=lornvale_start)
+target_link_options(lv_launcher INTERFACE -nostartfiles -Wl,--entry=lornvale_start)
 # The library functions that only the compiled code asks for (the C
 # runtime's own, libgcc's stack probe) are asked for up front: GNU ld 2.40
 # crashes when a library member is first needed after link-time
@@ -49,8 +63,13 @@ target_link_options(Lornvale PRIVATE -nostartfiles -Wl,--entry=lornvale_start)
 # undefined symbols of the optimised object (-save-temps, nm) that no source
 # object names show which.
 foreach(symbol ___chkstk_ms calloc free malloc memcmp memmove strchr strcmp strlen strncmp)
-  target_link_options(Lornvale PRIVATE -Wl,--undefined=${symbol})
+  target_link_options(lv_launcher INTERFACE -Wl,--undefined=${symbol})
 endforeach()
+# The C runtime's TLS directory (_tls_used), which the start-up code used to
+# bring: the loader runs the crash report's thread callback through it
+# (src/core/crash_report.cpp), which reserves stack for the report on every
+# thread.
+target_link_options(lv_launcher INTERFACE -Wl,--undefined=_tls_used)
 # The launcher mostly waits on other processes: it is built for size first
 # (-Oz; its setup reader keeps pace with a bare drain of the same output all
 # the same, bench/reader.sh), as one unit (link-time optimisation), and the
@@ -58,8 +77,8 @@ endforeach()
 # .bss into .data, into the file. tests/resource_check.py holds the file to
 # 64 KiB. The code is made at the link, so the line information is too (-g;
 # in DWARF 4, whose file names binutils' addr2line reads for such code).
-target_compile_options(Lornvale PRIVATE -Oz -flto -ffunction-sections -gdwarf-4)
-target_link_options(Lornvale PRIVATE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)
+target_compile_options(lv_launcher PUBLIC -Oz -flto -ffunction-sections -gdwarf-4)
+target_link_options(lv_launcher INTERFACE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)
 
 # Every library but kernel32 and msvcrt is loaded on the first call into it,
 # so that a start straight into the game loads no window library at all
@@ -68,31 +87,37 @@ target_link_options(Lornvale PRIVATE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)
 # missing there fails the build (cmake/check_imports.cmake).
 set(LV_DELAYLOAD_DLLS user32 gdi32 comctl32 comdlg32 shell32 ole32 oleaut32 oleacc advapi32)
 if(MSVC)
-  target_link_libraries(Lornvale PRIVATE ${LV_DELAYLOAD_DLLS} delayimp)
+  target_link_libraries(lv_launcher INTERFACE ${LV_DELAYLOAD_DLLS} delayimp)
   foreach(dll ${LV_DELAYLOAD_DLLS})
-    target_link_options(Lornvale PRIVATE /DELAYLOAD:${dll}.dll)
+    target_link_options(lv_launcher INTERFACE /DELAYLOAD:${dll}.dll)
   endforeach()
 else()
   # GNU ld has no /DELAYLOAD: dlltool makes a delay import library per DLL,
   # linked ahead of the toolchain's own import libraries, which are then
   # never searched for these functions. The loading helper the delay
-  # libraries call is our own (src/core/delay_load.cpp).
-  set(delay_libs)
+  # libraries call is our own (src/core/delay_load.cpp). The test copy also
+  # calls a function of a library that is not there (lvmissing.dll) and
+  # one that a system library lacks (version.dll), from cmake/delayload_test.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/delayload)
-  foreach(dll ${LV_DELAYLOAD_DLLS})
-    set(def ${CMAKE_SOURCE_DIR}/cmake/delayload/${dll}.def)
-    set(lib ${CMAKE_BINARY_DIR}/delayload/lib${dll}_delay.a)
-    # Run beside the output: dlltool names its symbols after the path given.
-    add_custom_command(OUTPUT ${lib}
-      COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib lib${dll}_delay.a
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delayload
-      DEPENDS ${def} VERBATIM)
-    list(APPEND delay_libs ${lib})
+  foreach(kind delayload delayload_test)
+    set(${kind}_libs)
+    file(GLOB defs ${CMAKE_SOURCE_DIR}/cmake/${kind}/*.def)
+    foreach(def ${defs})
+      get_filename_component(name ${def} NAME_WE)
+      set(lib ${CMAKE_BINARY_DIR}/delayload/lib${name}_delay.a)
+      # Run beside the output: dlltool names its symbols after the path given.
+      add_custom_command(OUTPUT ${lib}
+        COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --dllname ${name}.dll --output-delaylib lib${name}_delay.a
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delayload
+        DEPENDS ${def} VERBATIM)
+      list(APPEND ${kind}_libs ${lib})
+    endforeach()
   endforeach()
-  add_custom_target(lv_delayload DEPENDS ${delay_libs})
-  add_dependencies(Lornvale lv_delayload)
-  target_link_libraries(Lornvale PRIVATE ${delay_libs})
-  target_sources(Lornvale PRIVATE ${CMAKE_SOURCE_DIR}/src/core/delay_load.cpp)
+  add_custom_target(lv_delayload DEPENDS ${delayload_libs} ${delayload_test_libs})
+  add_dependencies(lv_launcher lv_delayload)
+  target_link_libraries(lv_launcher INTERFACE ${delayload_libs})
+  target_link_libraries(Lornvale_hooks PRIVATE ${delayload_test_libs})
+  target_sources(lv_launcher PRIVATE ${CMAKE_SOURCE_DIR}/src/core/delay_load.cpp)
   add_custom_command(TARGET Lornvale POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DNM=${CMAKE_NM} -DEXE=$<TARGET_FILE:Lornvale>
             -P ${CMAKE_SOURCE_DIR}/cmake/check_imports.cmake
@@ -102,7 +127,7 @@ else()
   # (same addresses) for reading crash addresses with addr2line.
   # Our own code carries line information too: scripts/symbolize.sh turns a
   # crash address into a function and a source line.
-  target_compile_options(Lornvale PRIVATE -g)
+  target_compile_options(lv_launcher PUBLIC -g)
   add_custom_command(TARGET Lornvale POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale> $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
     COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>

@@ -98,7 +98,16 @@ def resources(pe):
 
 
 def delay_imports(pe):
-    """{dll name: [function names]} of the DLLs loaded on first call.
+    """{dll name: [function names]} of the DLLs loaded on first call."""
+    if hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"):
+        return {e.dll.decode().lower(): [i.name.decode() for i in e.imports if i.name]
+                for e in pe.DIRECTORY_ENTRY_DELAY_IMPORT}
+    return {dll: names for dll, (iat, names) in delay_descriptors(pe).items()}
+
+
+def delay_descriptors(pe):
+    """{dll name: (RVA of its address table, [function names])} of the DLLs
+    loaded on first call, as GNU ld leaves them.
 
     pefile reads them when the header's delay-import entry points at them
     (MSVC's linker sets it). GNU ld leaves that entry empty although the
@@ -107,9 +116,6 @@ def delay_imports(pe):
     name that ends in ".dll", a module handle in writable data, and a name
     table of named imports.
     """
-    if hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"):
-        return {e.dll.decode().lower(): [i.name.decode() for i in e.imports if i.name]
-                for e in pe.DIRECTORY_ENTRY_DELAY_IMPORT}
     image = pe.get_memory_mapped_image()
 
     def section_of(rva):
@@ -150,8 +156,39 @@ def delay_imports(pe):
                 continue
             names = names_in(int_) if section_of(int_) else None
             if names:
-                found[dll.lower()] = names
+                found[dll.lower()] = (iat, names)
     return found
+
+
+def thunks_without_unwind_data(pe):
+    """What keeps an exception raised in the delay-load helper from being
+    unwound through the import thunks that called it: each function's slot
+    first holds a stub (lea rax, [rip+slot]; jmp <the library's thunk>), and
+    the library's thunk, which saves the argument registers on a frame of its
+    own around the helper's call, must be covered by the exception table
+    (.pdata) with unwind codes for that frame."""
+    image = pe.get_memory_mapped_image()
+    base = pe.OPTIONAL_HEADER.ImageBase
+    table = pe.OPTIONAL_HEADER.DATA_DIRECTORY[3]   # IMAGE_DIRECTORY_ENTRY_EXCEPTION
+    functions = [struct.unpack_from("<3I", image, table.VirtualAddress + at) for at in range(0, table.Size, 12)]
+
+    def rel32(at):
+        return struct.unpack_from("<i", image, at)[0]
+
+    problems = []
+    for dll, (iat, names) in sorted(delay_descriptors(pe).items()):
+        for i, name in enumerate(names):
+            slot = iat + 8 * i
+            stub = struct.unpack_from("<Q", image, slot)[0] - base
+            if image[stub:stub + 3] != b"\x48\x8d\x05" or image[stub + 7] != 0xE9 or stub + 7 + rel32(stub + 3) != slot:
+                problems.append("%s!%s: no import stub at its slot" % (dll, name))
+                continue
+            thunk = stub + 12 + rel32(stub + 8)
+            unwind = [info for begin, end, info in functions if begin <= thunk < end]
+            if not unwind or image[unwind[0] + 2] == 0:   # the count of unwind codes
+                problems.append("%s: its import thunk at %#x has no unwind data" % (dll, base + thunk))
+                break
+    return problems
 
 
 def main():
@@ -222,6 +259,15 @@ def main():
             problems.append("user32.dll not among the delay-loaded DLLs %s" % sorted(delayed))
         if set(delayed) & START_DLLS:
             problems.append("delay-loaded as well: %s" % ", ".join(sorted(set(delayed) & START_DLLS)))
+        return "; ".join(problems) or None
+
+    @check("delay_import_thunks_carry_unwind_data")
+    def _():
+        if hasattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT"):
+            return None   # the platform's own delay loading
+        problems = thunks_without_unwind_data(pe)
+        if not delayed:
+            problems.append("no delay-loaded DLL found")
         return "; ".join(problems) or None
 
     @check("exactly_one_version_and_one_manifest")

@@ -13,11 +13,6 @@ struct line_writer {
         if (n + 2 < cap)
             out[n++] = c;
     }
-    void text(const char* s)
-    {
-        for (; *s; ++s)
-            put(*s);
-    }
     void hex(uint64_t value, int min_digits)
     {
         char digits[16];
@@ -43,6 +38,12 @@ struct line_writer {
             put('0');
         while (count > 0)
             put(digits[--count]);
+    }
+    // Text as it is, but for characters outside printable ASCII ('?').
+    void text(const char* s)
+    {
+        for (; *s; ++s)
+            put(*s >= 0x20 && *s < 0x7F ? *s : '?');
     }
     void file_name(const wchar_t* path)
     {
@@ -88,14 +89,31 @@ size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
         w.text("0x");
         w.hex(facts->address, 1);
     }
+    if (facts->delay_dll) {
+        w.text("; delay load of ");
+        w.text(facts->delay_dll);
+        w.put('!');
+        if (facts->delay_function) {
+            w.text(facts->delay_function);
+        } else {
+            w.put('#');
+            w.decimal(facts->delay_ordinal, 1);
+        }
+        w.text(" failed");
+    }
     if (facts->dump_written) {
         w.text("; minidump ");
         w.text(facts->dump_name);
     } else {
         w.text("; no minidump: ");
         w.text(facts->dump_failure);
-        w.text(" (Windows error ");
-        w.decimal(facts->dump_error, 1);
+        if (facts->dump_crash_code) {
+            w.text(" (exception 0x");
+            w.hex(facts->dump_crash_code, 8);
+        } else {
+            w.text(" (Windows error ");
+            w.decimal(facts->dump_error, 1);
+        }
         w.put(')');
     }
     out[w.n++] = '\n';

@@ -14,18 +14,28 @@ struct crash_facts {
     // that holds it and that module's base, or null when no module does.
     const wchar_t* module_path;
     uint64_t module_base;
+    // A failed delay load (exception 0xC06D007E or 0xC06D007F): the library
+    // and the function, by name or, when delay_function is null, by ordinal.
+    // Null when the crash was no delay load.
+    const char* delay_dll;
+    const char* delay_function;
+    uint32_t delay_ordinal;
     // The minidump: written (dump_name), or why not (dump_failure, with
-    // the Windows error dump_error).
+    // the Windows error dump_error, or with the exception dump_crash_code
+    // when its writer crashed).
     int dump_written;
     const char* dump_name;
     const char* dump_failure;
     uint32_t dump_error;
+    uint32_t dump_crash_code;
 };
 
-// "hh:mm:ss the launcher crashed: exception 0x%08x at <place>; <dump>\n",
+// "hh:mm:ss the launcher crashed: exception 0x%08x at <place>; [<load>; ]<dump>\n",
 // where the place is "Lornvale.exe+0x<offset>", "<module file name>+0x<offset>"
-// (non-ASCII characters as '?') or the bare address "0x<address>", and the
-// dump part is "minidump <name>" or "no minidump: <why> (Windows error <n>)".
+// (non-ASCII characters as '?') or the bare address "0x<address>", the load
+// part "delay load of <library>!<function or #ordinal> failed", and the
+// dump part is "minidump <name>" or "no minidump: <why> (Windows error <n>)"
+// ("(exception 0x%08x)" when the writer crashed).
 // Writes at most cap - 1 characters and a terminator (cap at least 2); a line
 // that does not fit is cut but still ends with its line feed. Returns its
 // length.

@@ -4,9 +4,11 @@
 // slot in its address table. The library is loaded from the system folder
 // only, the function looked up, and the slot set, so later calls go straight
 // to it. A library or function that cannot be found raises the exception
-// that delay loading raises everywhere (0xC06D007E, 0xC06D007F), which the
-// crash report then names; should a handler continue it, the call returns
-// null.
+// that delay loading raises everywhere (0xC06D007E, 0xC06D007F) with the
+// load's details (a DelayLoadInfo) as its one parameter, so that the crash
+// report can name the library and the function. Should a handler continue
+// it, the helper returns null, and the import thunk jumps there: a second
+// fault, at address 0, follows.
 //
 // The toolchain's own helper also carries unloading and whole-library
 // binding that the launcher never uses; this one is a third of its size.
@@ -23,23 +25,37 @@ static const char* at_rva(DWORD rva)
     return (const char*)&__ImageBase + rva;
 }
 
-static FARPROC fail(DWORD error)
+static FARPROC fail(DelayLoadInfo* info, DWORD error)
 {
-    RaiseException(VcppException(ERROR_SEVERITY_ERROR, error), 0, 0, nullptr);
+    info->dwLastError = GetLastError();
+    ULONG_PTR parameter = (ULONG_PTR)info;
+    RaiseException(VcppException(ERROR_SEVERITY_ERROR, error), 0, 1, &parameter);
     return nullptr;
 }
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* slot)
 {
+    DelayLoadInfo info = {sizeof info, descriptor, slot, nullptr, {}, nullptr, nullptr, 0};
     if (!(descriptor->grAttrs & dlattrRva))
-        return fail(ERROR_INVALID_PARAMETER);
+        return fail(&info, ERROR_INVALID_PARAMETER);
+    info.szDll = at_rva(descriptor->rvaDLLName);
+    // The function's entry in the name table has the slot's place in the
+    // address table: an ordinal, or the RVA of its hint and name.
+    size_t index = (size_t)(slot - (FARPROC*)at_rva(descriptor->rvaIAT));
+    const IMAGE_THUNK_DATA* names = (const IMAGE_THUNK_DATA*)at_rva(descriptor->rvaINT);
+    ULONGLONG entry = names[index].u1.Ordinal;
+    info.dlp.fImportByName = !IMAGE_SNAP_BY_ORDINAL(entry);
+    if (info.dlp.fImportByName)
+        info.dlp.szProcName = (const char*)((const IMAGE_IMPORT_BY_NAME*)at_rva((DWORD)entry))->Name;
+    else
+        info.dlp.dwOrdinal = (DWORD)IMAGE_ORDINAL(entry);
     HMODULE* loaded = (HMODULE*)at_rva(descriptor->rvaHmod);
     HMODULE library = *loaded;
     if (!library) {
-        library = LoadLibraryExA(at_rva(descriptor->rvaDLLName), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        library = LoadLibraryExA(info.szDll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!library)
-            return fail(ERROR_MOD_NOT_FOUND);
+            return fail(&info, ERROR_MOD_NOT_FOUND);
         // Another thread may have loaded it meanwhile: one reference is kept.
         HMODULE earlier = (HMODULE)InterlockedCompareExchangePointer((void**)loaded, library, nullptr);
         if (earlier) {
@@ -47,17 +63,11 @@ extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC
             library = earlier;
         }
     }
-    // The function's entry in the name table has the slot's place in the
-    // address table: an ordinal, or the RVA of its hint and name.
-    size_t index = (size_t)(slot - (FARPROC*)at_rva(descriptor->rvaIAT));
-    const IMAGE_THUNK_DATA* names = (const IMAGE_THUNK_DATA*)at_rva(descriptor->rvaINT);
-    ULONGLONG entry = names[index].u1.Ordinal;
-    const char* name = IMAGE_SNAP_BY_ORDINAL(entry)
-                           ? (const char*)(ULONG_PTR)IMAGE_ORDINAL(entry)
-                           : (const char*)((const IMAGE_IMPORT_BY_NAME*)at_rva((DWORD)entry))->Name;
+    info.hmodCur = library;
+    const char* name = info.dlp.fImportByName ? info.dlp.szProcName : (const char*)(ULONG_PTR)info.dlp.dwOrdinal;
     FARPROC function = GetProcAddress(library, name);
     if (!function)
-        return fail(ERROR_PROC_NOT_FOUND);
+        return fail(&info, ERROR_PROC_NOT_FOUND);
     *slot = function;
     return function;
 }

@@ -148,6 +148,8 @@ static void on_destroy()
 
 LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (launcher_state.crashed)
+        return DefWindowProcW(window, message, wparam, lparam);   // the crash report has the process
     switch (message) {
     case WM_CREATE: on_create(window, (const CREATESTRUCTW*)lparam); return 0;
     case WM_SIZE: layout_controls(window); return 0;

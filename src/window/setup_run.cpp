@@ -129,6 +129,8 @@ void cancel_run()
 // A disc image the player chose or dropped: a new run with it.
 static void start_with_image(const wchar_t* path)
 {
+    if (launcher_state.crashed)
+        return;   // the open-file dialog ended after a crash
     log_printf(L"disc image chosen: %ls", path);
     SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
     if (start_setup(path)) {

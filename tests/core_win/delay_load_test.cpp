@@ -4,6 +4,7 @@
 #include <delayimp.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <string>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* slot);
@@ -42,14 +43,28 @@ fake_import* make_import(int i, const char* dll, const char* first, const char* 
     return f;
 }
 
-DWORD raised;   // the delay-load exception seen, continued so that the call returns
+// The delay-load exception seen, continued so that the call returns, and
+// what its parameter told while it was raised.
+struct seen_exception {
+    DWORD code;
+    DWORD parameters;
+    DelayLoadInfo info;
+    std::string dll, function;
+};
+seen_exception raised;
 
 LONG WINAPI note_delay_exception(EXCEPTION_POINTERS* e)
 {
-    DWORD code = e->ExceptionRecord->ExceptionCode;
-    if ((code & 0xFFFF0000u) != 0xC06D0000u)
+    const EXCEPTION_RECORD* record = e->ExceptionRecord;
+    if ((record->ExceptionCode & 0xFFFF0000u) != 0xC06D0000u)
         return EXCEPTION_CONTINUE_SEARCH;
-    raised = code;
+    raised.code = record->ExceptionCode;
+    raised.parameters = record->NumberParameters;
+    if (record->NumberParameters >= 1) {
+        raised.info = *(const DelayLoadInfo*)record->ExceptionInformation[0];
+        raised.dll = raised.info.szDll ? raised.info.szDll : "";
+        raised.function = raised.info.dlp.fImportByName && raised.info.dlp.szProcName ? raised.info.dlp.szProcName : "";
+    }
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
@@ -72,20 +87,31 @@ TEST(DelayLoad, LoadsOnceAndSetsEachSlot)
 }
 
 // A library or function that is not there raises the usual delay-load
-// exception; continued, the call returns null and the slot stays as it was.
+// exception with the load's details as its parameter, as the platform's
+// delay loading does; continued, the helper returns null and the slot stays
+// as it was.
 TEST(DelayLoad, MissingLibraryOrFunctionRaises)
 {
     void* handler = AddVectoredExceptionHandler(1, note_delay_exception);
-    struct { const char* dll; const char* function; DWORD code; } cases[] = {
-        {"lv-no-such-library.dll", "Anything", 0xC06D007Eu},
-        {"kernel32.dll", "LvNoSuchFunction", 0xC06D007Fu},
+    struct { const char* dll; const char* function; DWORD code, error; bool loaded; } cases[] = {
+        {"lv-no-such-library.dll", "Anything", 0xC06D007Eu, ERROR_MOD_NOT_FOUND, false},
+        {"kernel32.dll", "LvNoSuchFunction", 0xC06D007Fu, ERROR_PROC_NOT_FOUND, true},
     };
     for (const auto& c : cases) {
-        fake_import* f = make_import(1, c.dll, c.function, c.function);
-        raised = 0;
-        EXPECT_EQ(__delayLoadHelper2(&f->descriptor, &f->slots[0]), nullptr) << c.dll;
-        EXPECT_EQ(raised, c.code) << c.dll;
-        EXPECT_EQ(f->slots[0], nullptr) << c.dll;
+        fake_import* f = make_import(1, c.dll, "GetTickCount64", c.function);
+        raised = {};
+        EXPECT_EQ(__delayLoadHelper2(&f->descriptor, &f->slots[1]), nullptr) << c.dll;
+        EXPECT_EQ(raised.code, c.code) << c.dll;
+        ASSERT_EQ(raised.parameters, 1u) << c.dll;
+        EXPECT_EQ(raised.info.cb, sizeof(DelayLoadInfo)) << c.dll;
+        EXPECT_EQ(raised.info.pidd, &f->descriptor) << c.dll;
+        EXPECT_EQ(raised.info.ppfn, &f->slots[1]) << c.dll;
+        EXPECT_EQ(raised.dll, c.dll);
+        EXPECT_TRUE(raised.info.dlp.fImportByName) << c.dll;
+        EXPECT_EQ(raised.function, c.function) << c.dll;
+        EXPECT_EQ(raised.info.hmodCur, c.loaded ? GetModuleHandleW(L"kernel32.dll") : nullptr) << c.dll;
+        EXPECT_EQ(raised.info.dwLastError, c.error) << c.dll;
+        EXPECT_EQ(f->slots[1], nullptr) << c.dll;
     }
     RemoveVectoredExceptionHandler(handler);
 }

@@ -127,7 +127,7 @@ struct holder_process {
         std::wstring program = f.path(L"holder.exe");
         if (!CopyFileW(own_program().c_str(), program.c_str(), FALSE))
             return false;
-        std::wstring line = L"\"" + program + L"\" --gtest_filter=FolderClaimHolder.*";
+        std::wstring line = L"\"" + program + L"\" --gtest_also_run_disabled_tests --gtest_filter=FolderClaimHolder.*";
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         SetEnvironmentVariableW(holder_switch, L"1");
@@ -222,8 +222,9 @@ bool is_locked_beyond_record(const case_folder& f)
 }  // namespace
 
 // Run alone in a copy of this program (holder_process): a launcher that
-// holds its folder until told to let go.
-TEST(FolderClaimHolder, HoldsItsFolderUntilToldToLetGo)
+// holds its folder until told to let go. Disabled, so that a run of the
+// suite neither runs nor counts it.
+TEST(FolderClaimHolder, DISABLED_HoldsItsFolderUntilToldToLetGo)
 {
     if (!GetEnvironmentVariableW(holder_switch, nullptr, 0))
         GTEST_SKIP() << "runs only as the holder of a folder claim test";

@@ -238,3 +238,171 @@ INSTANTIATE_TEST_SUITE_P(, LauncherCrash,
                                            crash_case{"WindowWaitsForImageFaultInLauncher", L"", true},
                                            crash_case{"WindowWaitsForImageFaultOutsideModules", L"", false}),
                          [](const ::testing::TestParamInfo<crash_case>& info) { return info.param.name; });
+
+namespace {
+
+std::wstring box_with_dump(const release& r)
+{
+    return L"The launcher stopped because of an error in the launcher itself.\n\nThe details are in "
+           L"logs\\launcher.log and logs\\launcher-crash.dmp (in " + r.dir() +
+           L"). If you report this, please attach those two files.";
+}
+
+std::wstring box_without_dump(const release& r)
+{
+    return L"The launcher stopped because of an error in the launcher itself.\n\nThe details are in "
+           L"logs\\launcher.log (in " + r.dir() + L"). If you report this, please attach that file.";
+}
+
+std::string crash_line_start(DWORD code)
+{
+    char text[64];
+    snprintf(text, sizeof text, "the launcher crashed: exception 0x%08lx at ", (unsigned long)code);
+    return text;
+}
+
+bool ends_with(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+class LauncherWindowCrash : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+// Another program posts or sends the window a message whose pointer points
+// nowhere: the window's own thread faults while it waits for the disc image
+// (a sent one reaches the window procedure through a callback from the
+// system, where an exception may be swallowed). The report hides the window
+// and shows its box from another thread; meanwhile the window takes
+// nothing: a disc image dropped on Lornvale.exe is not handed over, no run
+// starts.
+TEST_P(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
+{
+    const bool sent = GetParam();
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    r.write(L"disc.iso", "the player's disc image");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+
+    if (sent) {
+        DWORD_PTR answer;
+        SendMessageTimeoutW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8, SMTO_NORMAL, 2000, &answer);
+    } else {
+        ASSERT_TRUE(PostMessageW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
+    }
+    EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(ui.window); }));
+    ASSERT_TRUE(wait_until([&] { return ends_with(r.read(L"logs\\launcher.log"), dump_part + std::string("\n")); }));
+
+    launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
+    answer_box(second.id, L"Lornvale Dizido", IDOK, 15000);   // whatever it says of the other launcher
+    EXPECT_EQ(second.wait(), 1u);
+
+    box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
+    EXPECT_TRUE(b.found);
+    EXPECT_EQ(b.text, box_with_dump(r));
+    EXPECT_EQ(l.wait(), access_violation);
+
+    std::vector<std::string> log = r.log();
+    for (const std::string& entry : log)
+        EXPECT_EQ(entry.rfind("disc image chosen", 0), std::string::npos) << entry;
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a setup run started after the crash";
+    std::string line;
+    for (const std::string& entry : log)
+        if (entry.rfind("the launcher crashed", 0) == 0)
+            line = entry;
+    EXPECT_EQ(line.compare(0, strlen(crash_prefix) + 15, crash_prefix + std::string("Lornvale.exe+0x")), 0) << line;
+    EXPECT_TRUE(ends_with(line, dump_part)) << line;
+    dump_facts d = read_dump(r.path(L"logs\\launcher-crash.dmp"));
+    EXPECT_TRUE(d.read);
+    EXPECT_EQ(d.code, access_violation);
+    EXPECT_FALSE(process_running(L"winedbg.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LauncherWindowCrash, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Sent" : "Posted");
+                         });
+
+namespace {
+
+// A crash of the launcher's test copy (test-hooks/Lornvale.exe), which
+// crashes on purpose right after its report is installed as LV_TEST_CRASH
+// says: "overflow" (a stack overflow on its main thread, the window's
+// thread, before the window is made),
+// "writer-crash" and "writer-hang" (a fault, and the dump's writer crashes
+// or hangs after writing a little), "missing-library" and "missing-function"
+// (a call through a delay-load thunk into a library or function that is not
+// there).
+struct hook_case {
+    const char* name;
+    const wchar_t* hook;
+    bool window;
+    DWORD code;
+    const char* in_line;   // a part of the crash line
+    const char* line_end;  // how the line ends
+    bool dump;
+};
+
+class LauncherTestCrash : public ::testing::TestWithParam<hook_case> {};
+
+}  // namespace
+
+TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
+{
+    const hook_case& c = GetParam();
+    release r;
+    ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
+                          FALSE));
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    launch l = r.start(c.window ? L"" : L"--batch", {std::wstring(L"LV_TEST_CRASH=") + c.hook});
+    if (c.window) {
+        box b = answer_box(l.id, L"Lornvale Dizido", IDOK, 90000);
+        EXPECT_TRUE(b.found);
+        EXPECT_EQ(b.text, c.dump ? box_with_dump(r) : box_without_dump(r));
+    } else {
+        EXPECT_FALSE(box_shown(l.id, L"Lornvale Dizido", 1000));
+    }
+    EXPECT_EQ(l.wait(90000), c.code);
+
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    const std::string& line = log.back();
+    EXPECT_EQ(line.rfind(crash_line_start(c.code), 0), 0u) << line;
+    EXPECT_NE(line.find(c.in_line), std::string::npos) << line;
+    EXPECT_TRUE(ends_with(line, c.line_end)) << line;
+    if (c.dump) {
+        dump_facts d = read_dump(r.path(L"logs\\launcher-crash.dmp"));
+        EXPECT_TRUE(d.read);
+        EXPECT_EQ(d.code, c.code);
+        EXPECT_TRUE(d.lists_launcher);
+    } else {
+        EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp")) << "a cut dump (or the older one) is left";
+    }
+    EXPECT_FALSE(process_running(L"winedbg.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LauncherTestCrash,
+    ::testing::Values(
+        hook_case{"StackOverflowOnTheMainThread", L"overflow", true, 0xC00000FD, " at Lornvale.exe+0x",
+                  "; minidump logs\\launcher-crash.dmp", true},
+        hook_case{"StackOverflowInBatch", L"overflow", false, 0xC00000FD, " at Lornvale.exe+0x",
+                  "; minidump logs\\launcher-crash.dmp", true},
+        hook_case{"DumpWriterCrashes", L"writer-crash", true, 0xC0000005, " at Lornvale.exe+0x",
+                  "; no minidump: the minidump writer crashed (exception 0xc0000005)", false},
+        hook_case{"DumpWriterHangs", L"writer-hang", false, 0xC0000005, " at Lornvale.exe+0x",
+                  "; no minidump: the minidump was not written in time (Windows error 1460)", false},
+        hook_case{"DelayLoadedLibraryMissing", L"missing-library", false, 0xC06D007E,
+                  "; delay load of lvmissing.dll!LvAbsent failed;", "; minidump logs\\launcher-crash.dmp", true},
+        hook_case{"DelayLoadedFunctionMissing", L"missing-function", true, 0xC06D007F,
+                  "; delay load of version.dll!LvNoSuchFunction failed;", "; minidump logs\\launcher-crash.dmp",
+                  true}),
+    [](const ::testing::TestParamInfo<hook_case>& info) { return info.param.name; });

@@ -1,5 +1,6 @@
 #include "core/crash_text.h"
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string>
 
 namespace {
@@ -60,18 +61,60 @@ TEST(CrashLine, NamesThePlaceOfTheCrash)
     }
 }
 
+// Without a dump the line says why: a Windows error, or the exception that
+// ended the dump's writer.
 TEST(CrashLine, SaysWhyThereIsNoDump)
 {
-    crash_facts f = facts_at(exe_base + 0x10);
-    f.hour = 23;
-    f.minute = 59;
-    f.second = 58;
-    f.code = 0x3;
-    f.dump_written = 0;
-    f.dump_failure = "dbghelp.dll could not be loaded";
-    f.dump_error = 126;
-    EXPECT_EQ(line_of(f), "23:59:58 the launcher crashed: exception 0x00000003 at Lornvale.exe+0x10; no minidump: "
-                          "dbghelp.dll could not be loaded (Windows error 126)\n");
+    struct {
+        const char* failure;
+        uint32_t error, crash_code;
+        const char* why;
+    } cases[] = {
+        {"dbghelp.dll could not be loaded", 126, 0, "dbghelp.dll could not be loaded (Windows error 126)"},
+        {"the minidump writer crashed", 0, 0xC00000FDu, "the minidump writer crashed (exception 0xc00000fd)"},
+    };
+    for (const auto& c : cases) {
+        crash_facts f = facts_at(exe_base + 0x10);
+        f.hour = 23;
+        f.minute = 59;
+        f.second = 58;
+        f.code = 0x3;
+        f.dump_written = 0;
+        f.dump_failure = c.failure;
+        f.dump_error = c.error;
+        f.dump_crash_code = c.crash_code;
+        EXPECT_EQ(line_of(f), std::string("23:59:58 the launcher crashed: exception 0x00000003 at Lornvale.exe+0x10; "
+                                          "no minidump: ") + c.why + "\n");
+    }
+}
+
+// A failed delay load names the library and the function (by name or by
+// ordinal) between the place and the dump; unprintable bytes come as '?'.
+TEST(CrashLine, NamesAFailedDelayLoad)
+{
+    struct {
+        uint32_t code;
+        const char* dll;
+        const char* function;
+        uint32_t ordinal;
+        const char* part;
+    } cases[] = {
+        {0xC06D007Eu, "lvmissing.dll", "LvAbsent", 0, "lvmissing.dll!LvAbsent"},
+        {0xC06D007Fu, "user32.dll", nullptr, 2345, "user32.dll!#2345"},
+        {0xC06D007Fu, "od\x01" "d.dll", "F\xe9", 0, "od?d.dll!F?"},
+    };
+    for (const auto& c : cases) {
+        crash_facts f = facts_at(0x7ff800001234ull);
+        f.code = c.code;
+        f.delay_dll = c.dll;
+        f.delay_function = c.function;
+        f.delay_ordinal = c.ordinal;
+        char code[16];
+        snprintf(code, sizeof code, "%08x", c.code);
+        EXPECT_EQ(line_of(f), std::string("09:05:00 the launcher crashed: exception 0x") + code +
+                                  " at 0x7ff800001234; delay load of " + c.part +
+                                  " failed; minidump logs\\launcher-crash.dmp\n");
+    }
 }
 
 // A buffer too small for the line still gets a whole line: cut text, its
