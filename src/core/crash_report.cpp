@@ -22,6 +22,7 @@ typedef BOOL(WINAPI* write_dump_fn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINID
                                     PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 typedef int(WINAPI* message_box_fn)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef BOOL(WINAPI* show_window_fn)(HWND, int);
+typedef HWND(WINAPI* last_popup_fn)(HWND);
 typedef BOOL(WINAPI* exception_policy_fn)(DWORD);
 
 // The linker's start of the image.
@@ -65,6 +66,7 @@ struct crash_record {
     DWORD dump_error;
     message_box_fn box;
     show_window_fn show_async;
+    HWND popup;   // a box of the window's own, up when it crashed
     crash_facts facts;               // the image at start; the crash's code and address
     wchar_t dump_path[path_chars];
     wchar_t box_with_dump[box_text_chars];
@@ -243,6 +245,9 @@ DWORD WINAPI report(void*)
         if (user32) {
             crash.show_async = (show_window_fn)(void (*)())GetProcAddress(user32, "ShowWindowAsync");
             crash.box = (message_box_fn)(void (*)())GetProcAddress(user32, "MessageBoxW");
+            last_popup_fn last_popup = (last_popup_fn)(void (*)())GetProcAddress(user32, "GetLastActivePopup");
+            if (last_popup && launcher_state.main_window)
+                crash.popup = last_popup(launcher_state.main_window);
         }
     }
     crash.ready = 1;
@@ -292,12 +297,17 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     // The window would only offer what can no longer happen. Its own thread
     // hides it here (it dispatches nothing while the box is up); another
     // thread's window is hidden by that thread.
+    // A box the window showed goes with it: it would stay up beside ours,
+    // and answer nothing once its thread is the one that crashed.
     HWND window = launcher_state.main_window;
-    if (crash.box && window) {
+    HWND shown[2] = {crash.popup != window ? crash.popup : nullptr, window};
+    for (HWND w : shown) {
+        if (!crash.box || !w)
+            continue;
         if (self == crash.main_thread)
-            ShowWindow(window, SW_HIDE);
+            ShowWindow(w, SW_HIDE);
         else if (crash.show_async)
-            crash.show_async(window, SW_HIDE);
+            crash.show_async(w, SW_HIDE);
     }
     crash.hidden = 1;
     // The reporter ends the process, after the box.

@@ -333,6 +333,58 @@ INSTANTIATE_TEST_SUITE_P(, LauncherWindowCrash, ::testing::Values(false, true),
 
 namespace {
 
+// The visible message boxes of process pid.
+std::vector<HWND> visible_boxes(DWORD pid)
+{
+    struct search { DWORD pid; std::vector<HWND> found; } s = {pid, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            search* s = (search*)p;
+            DWORD owner = 0;
+            wchar_t cls[16] = {};
+            GetWindowThreadProcessId(w, &owner);
+            GetClassNameW(w, cls, 16);
+            if (owner == s->pid && IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0)
+                s->found.push_back(w);
+            return TRUE;
+        },
+        (LPARAM)&s);
+    return s.found;
+}
+
+}  // namespace
+
+// The window's own thread faults inside the loop of the box it shows (a
+// failed run's): that box, which nothing answers any more, goes with the
+// window, and the crash report's box is the only one left.
+TEST(LauncherWindowCrashUnderItsBox, LeavesOnlyTheReportsBox)
+{
+    release r;
+    r.setup_script("print @error The disc image could not be read.\nexit 3");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(box_shown(l.id, L"Lornvale Dizido", 30000));
+    ASSERT_EQ(visible_boxes(l.id).size(), 1u);
+    HWND failure_box = visible_boxes(l.id)[0];
+
+    ASSERT_TRUE(PostMessageW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
+    EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(ui.window); }));
+    EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(failure_box); })) << "the failed run's box stayed up";
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<HWND> boxes = visible_boxes(l.id);
+        return boxes.size() == 1 && boxes[0] != failure_box;
+    }));
+
+    box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
+    EXPECT_TRUE(b.found);
+    EXPECT_EQ(b.text, box_with_dump(r));
+    EXPECT_EQ(l.wait(), access_violation);
+    EXPECT_TRUE(contains(r.log(), "message: The disc image could not be read."));
+}
+
+namespace {
+
 // A crash of the launcher's test copy (test-hooks/Lornvale.exe), which
 // crashes on purpose right after its report is installed as LV_TEST_CRASH
 // says: "overflow" (a stack overflow on its main thread, the window's
