@@ -35,12 +35,12 @@ static double time_when(const std::function<bool()>& cond, DWORD poll_ms, double
     }
 }
 
-pane_lag measure_pane_lag(unsigned long lines, const std::wstring& suffix)
+pane_lag measure_pane_lag(unsigned long lines, const std::wstring& suffix, unsigned pause_ms)
 {
     pane_lag lag;
     release r(suffix);
     r.setup_script("spam " + std::to_string(lines) +
-                   " 100\nsleep 1500\nprint @stage Tail\nprint tail marker\nwait-file go\nprint @need-iso\nexit 0\n");
+                   " 100\nsleep " + std::to_string(pause_ms) + "\nprint @stage Tail\nprint tail marker\nwait-file go\nprint @need-iso\nexit 0\n");
     std::wstring expected;
     for (unsigned long i = 0; i < lines; ++i)
         add_pane_line(expected, std::wstring(99, L'x'));

@@ -19,11 +19,11 @@ struct pane_lag {
     bool whole_seen = false;    // and then held exactly what adding every line leaves
 };
 
-// A window run whose script prints lines lines of 100 bytes, pauses 1.5 s,
+// A window run whose script prints lines lines of 100 bytes, pauses pause_ms,
 // then prints "@stage Tail" and "tail marker" and waits. Polls the status
 // line until it reads "Tail", then the pane until it ends with "tail
 // marker", then until it holds the whole text; then ends the run. suffix
 // names the release folder.
-pane_lag measure_pane_lag(unsigned long lines, const std::wstring& suffix);
+pane_lag measure_pane_lag(unsigned long lines, const std::wstring& suffix, unsigned pause_ms = 1500);
 
 }  // namespace e2e

@@ -351,18 +351,20 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
 }
 
 // A flood that pauses: the pane shows the newest line soon after the status
-// line, on a quiet machine and with two busy loops on every core. Once the
-// output pauses, the newest line is due within 100 ms whatever the pane's
-// rest (up to 500 ms). Measured with bench/pane_lag.sh on a shared two-core
-// machine: 0 to 3 ms quiet, 9 to 416 ms with every core busy; each bound
-// below keeps room for a busier machine.
+// line, on a quiet machine and with two busy loops on every core. The tail
+// comes 300 ms after the flood, while the pane rests after bringing in the
+// whole text (up to 500 ms): once the output pauses, the newest line is due
+// within 100 ms whatever that rest. On a shared two-core machine this lag
+// measured 98 to 130 ms, quiet or busy; with the pause rule taken out, 320 to
+// 460 ms. The bounds keep room for a busier machine, and the quiet one fails
+// without the rule.
 TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
 {
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "quiet");
         std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
         ASSERT_TRUE(!load || load->running());
-        pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet");
+        pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet", 300);
         EXPECT_TRUE(lag.status_seen);
         EXPECT_TRUE(lag.pane_seen);
         EXPECT_LE(lag.lag_ms, busy ? 750 : 250);
