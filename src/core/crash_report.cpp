@@ -1,5 +1,6 @@
 #include "core/crash_report.h"
 #include "core/crash_text.h"
+#include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
@@ -24,10 +25,6 @@ typedef int(WINAPI* message_box_fn)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef BOOL(WINAPI* show_window_fn)(HWND, int);
 typedef HWND(WINAPI* last_popup_fn)(HWND);
 typedef BOOL(WINAPI* exception_policy_fn)(DWORD);
-
-// The linker's start of the image.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
@@ -294,11 +291,11 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
         Sleep(poll_ms);
     }
 
-    // The window would only offer what can no longer happen. Its own thread
-    // hides it here (it dispatches nothing while the box is up); another
-    // thread's window is hidden by that thread.
-    // A box the window showed goes with it: it would stay up beside ours,
-    // and answer nothing once its thread is the one that crashed.
+    // The window would only offer what can no longer happen, and a box it
+    // showed would stay up beside ours, answering nothing once its thread is
+    // the one that crashed: both go. The window's own thread hides them here
+    // (it dispatches nothing while the box is up); from another thread they
+    // are hidden by the window's.
     HWND window = launcher_state.main_window;
     HWND shown[2] = {crash.popup != window ? crash.popup : nullptr, window};
     for (HWND w : shown) {

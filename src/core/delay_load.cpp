@@ -12,13 +12,9 @@
 //
 // The toolchain's own helper also carries unloading and whole-library
 // binding that the launcher never uses; this one is a third of its size.
+#include "core/image_base.h"
 #include <windows.h>
 #include <delayimp.h>
-
-// Both names are the toolchain's: the linker's start of the image, and the
-// helper that the delay import libraries call.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 static const char* at_rva(DWORD rva)
 {

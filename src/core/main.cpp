@@ -1,9 +1,6 @@
+#include "core/image_base.h"
 #include "core/launcher_main.h"
 #include "setup/setup_job.h"
-
-// The linker's start of the image: our module handle.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 // The process starts here (cmake/windows.cmake names it as the entry), not in
 // the toolchain's C runtime start-up: the launcher has no static constructors

@@ -4,10 +4,10 @@
 // job, so it cannot outlive the launcher.
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_wait.h"
 #include "settings/probe_request.h"
 #include "settings/probe_section.h"
 #include "settings/probe_process.h"
-#include "core/message_wait.h"
 
 enum {
     exe_path_chars = 1024,   // the folder fits in path_chars; the file name may be the player's own

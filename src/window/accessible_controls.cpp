@@ -2,7 +2,8 @@
 // CreateStdAccessibleObject makes for it (role, state, value, location,
 // navigation, all as the platform gives them) and answers only its name
 // itself. IAccPropServices would annotate the name without a wrapper, but
-// Wine does not implement it; WM_GETOBJECT works everywhere.
+// Wine does not implement it; WM_GETOBJECT works everywhere. The same
+// subclass gives the output pane its keys: Tab and Esc for the window, Ctrl+A.
 #define CINTERFACE
 #include "window/accessible_controls.h"
 #include "core/launcher_state.h"

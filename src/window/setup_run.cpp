@@ -192,8 +192,8 @@ LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
     return TRUE;
 }
 
-// check_vulkan_and_write_settings, with Choose off while it runs. Returns 0 when the window
-// was closed meanwhile.
+// check_vulkan_and_write_settings, with Choose off while it runs. Returns 0
+// when the window was closed meanwhile.
 static int choose_renderer_answering(HWND window)
 {
     choosing_renderer = 1;
@@ -271,7 +271,6 @@ void take_waiting_setup_output(HWND window)
             return;
     }
 }
-
 
 void start_first_run()
 {

@@ -331,29 +331,6 @@ INSTANTIATE_TEST_SUITE_P(, LauncherWindowCrash, ::testing::Values(false, true),
                              return std::string(info.param ? "Sent" : "Posted");
                          });
 
-namespace {
-
-// The visible message boxes of process pid.
-std::vector<HWND> visible_boxes(DWORD pid)
-{
-    struct search { DWORD pid; std::vector<HWND> found; } s = {pid, {}};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            search* s = (search*)p;
-            DWORD owner = 0;
-            wchar_t cls[16] = {};
-            GetWindowThreadProcessId(w, &owner);
-            GetClassNameW(w, cls, 16);
-            if (owner == s->pid && IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0)
-                s->found.push_back(w);
-            return TRUE;
-        },
-        (LPARAM)&s);
-    return s.found;
-}
-
-}  // namespace
-
 // The window's own thread faults inside the loop of the box it shows (a
 // failed run's): that box, which nothing answers any more, goes with the
 // window, and the crash report's box is the only one left.

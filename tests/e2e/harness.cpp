@@ -442,6 +442,24 @@ bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms)
     return wait_box(pid, caption, timeout_ms) != nullptr;
 }
 
+std::vector<HWND> visible_boxes(DWORD pid)
+{
+    struct search { DWORD pid; std::vector<HWND> found; } s = {pid, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            search* s = (search*)p;
+            DWORD owner = 0;
+            wchar_t cls[16] = {};
+            GetWindowThreadProcessId(w, &owner);
+            GetClassNameW(w, cls, 16);
+            if (owner == s->pid && IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0)
+                s->found.push_back(w);
+            return TRUE;
+        },
+        (LPARAM)&s);
+    return s.found;
+}
+
 object_dacl read_object_dacl(HANDLE object)
 {
     object_dacl seen;
@@ -472,6 +490,17 @@ object_dacl read_object_dacl(HANDLE object)
     }
     LocalFree(descriptor);
     return seen;
+}
+
+void expect_open_to_user_alone(const object_dacl& seen, DWORD all_access)
+{
+    EXPECT_TRUE(seen.present);
+    EXPECT_TRUE(seen.is_protected);
+    EXPECT_EQ(seen.aces, 1u);
+    EXPECT_EQ(seen.first_type, ACCESS_ALLOWED_ACE_TYPE);
+    EXPECT_TRUE(seen.first_is_user);
+    EXPECT_TRUE(seen.first_mask == GENERIC_ALL || (seen.first_mask & all_access) == all_access)
+        << std::hex << seen.first_mask;
 }
 
 }  // namespace e2e

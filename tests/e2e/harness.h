@@ -123,6 +123,8 @@ struct box { bool found = false; std::wstring text; };
 box answer_box(DWORD pid, const wchar_t* caption, int button, DWORD timeout_ms = 30000);
 // True when such a box appears within timeout_ms.
 bool box_shown(DWORD pid, const wchar_t* caption, DWORD timeout_ms);
+// The message boxes of process pid that are visible now, whatever their caption.
+std::vector<HWND> visible_boxes(DWORD pid);
 
 // A kernel object's DACL as GetSecurityInfo reads it back: whether it is
 // present and protected, how many entries it has, and the first one.
@@ -136,5 +138,8 @@ struct object_dacl {
     bool first_is_user = false;   // the user of this process's token
 };
 object_dacl read_object_dacl(HANDLE object);
+// Expects seen to be open to the current user alone: present, protected, one
+// entry that allows that user all_access (or GENERIC_ALL).
+void expect_open_to_user_alone(const object_dacl& seen, DWORD all_access);
 
 }  // namespace e2e

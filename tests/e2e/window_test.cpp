@@ -584,24 +584,6 @@ TEST(WindowVulkanCheck, CloseOrEscapeDuringTheCheckClosesAndTheGameFollows)
 
 namespace {
 
-// The visible boxes of process pid.
-int boxes_of(DWORD pid)
-{
-    struct search { DWORD pid; int count; } s = {pid, 0};
-    EnumWindows(
-        [](HWND w, LPARAM data) {
-            search* s = (search*)data;
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            wchar_t cls[16] = {};
-            GetClassNameW(w, cls, 16);
-            s->count += owner == s->pid && lstrcmpW(cls, L"#32770") == 0 && IsWindowVisible(w);
-            return TRUE;
-        },
-        (LPARAM)&s);
-    return s.count;
-}
-
 std::wstring quoted(const std::wstring& path)
 {
     return L"\"" + path + L"\"";
@@ -633,7 +615,7 @@ TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
         EXPECT_TRUE(log_has(r, refused));
         ASSERT_TRUE(ui.sync());
         EXPECT_EQ(r.python_calls().size(), 1u) << "a run started behind the box";
-        EXPECT_EQ(boxes_of(first.id), 1);
+        EXPECT_EQ(visible_boxes(first.id).size(), 1u);
     }
 
     box b = answer_box(first.id, caption, IDOK);
@@ -668,7 +650,7 @@ TEST(WindowBoxes, ARunThatFailsUnderTheQuestionIsToldAfterTheAnswer)
         ASSERT_TRUE(wait_log(r, "setup ended with status 3 (done 0, need-iso 0)"));
         ASSERT_TRUE(ui.sync());
         EXPECT_TRUE(log_has(r, "message: the disc image cannot be read"));
-        EXPECT_EQ(boxes_of(l.id), 1);
+        EXPECT_EQ(visible_boxes(l.id).size(), 1u);
 
         box question = answer_box(l.id, caption, answer);
         EXPECT_EQ(question.text, L"Stop the build? It will start again from the beginning next time.");

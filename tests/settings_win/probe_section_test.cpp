@@ -15,13 +15,7 @@ TEST(ProbeSection, IsOpenToTheUserAlone)
     ASSERT_NE(section, nullptr) << GetLastError();
     object_dacl seen = read_object_dacl(section);
     ASSERT_TRUE(seen.read);
-    EXPECT_TRUE(seen.present);
-    EXPECT_TRUE(seen.is_protected);
-    EXPECT_EQ(seen.aces, 1u);
-    EXPECT_EQ(seen.first_type, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_TRUE(seen.first_is_user);
-    EXPECT_TRUE(seen.first_mask == GENERIC_ALL || (seen.first_mask & SECTION_ALL_ACCESS) == SECTION_ALL_ACCESS)
-        << std::hex << seen.first_mask;
+    expect_open_to_user_alone(seen, SECTION_ALL_ACCESS);
 
     // The check, a process of the same user, still finds it by its name and
     // writes its answer there.

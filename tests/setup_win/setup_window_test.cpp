@@ -539,11 +539,5 @@ TEST_F(SetupWindow, TheOutputPipeIsOpenToTheUserAlone)
     pump_until_ended();
     EXPECT_EQ(got.lines, (std::vector<std::string>{"hello", "@done"}));
     ASSERT_TRUE(seen_dacl.read);
-    EXPECT_TRUE(seen_dacl.present);
-    EXPECT_TRUE(seen_dacl.is_protected);
-    EXPECT_EQ(seen_dacl.aces, 1u);
-    EXPECT_EQ(seen_dacl.first_type, ACCESS_ALLOWED_ACE_TYPE);
-    EXPECT_TRUE(seen_dacl.first_is_user);
-    EXPECT_TRUE(seen_dacl.first_mask == GENERIC_ALL || (seen_dacl.first_mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS)
-        << std::hex << seen_dacl.first_mask;
+    expect_open_to_user_alone(seen_dacl, FILE_ALL_ACCESS);
 }
