@@ -9,6 +9,9 @@ enum {
     program_path_chars = 32768,
 };
 
+// Told to the player whose start finds the folder taken.
+static const wchar_t already[] = L"Lornvale Dizido is already running from this folder.";
+
 second_start_seams hand_over_seams = {SendMessageTimeoutW};
 
 enum image_answer { image_not_taken, image_taken, image_refused_by_windows };
@@ -51,7 +54,6 @@ DWORD hand_over_to(const lock_record* holder)
     HWND window = launcher_state.batch ? nullptr : owner_window(holder);
     image_answer image = window && launcher_state.iso_path[0] ? send_image(window) : image_not_taken;
 
-    static const wchar_t already[] = L"Lornvale Dizido is already running from this folder.";
     static const wchar_t elevated[] = L"Lornvale Dizido runs as administrator and cannot take this disc image. "
                                       L"Please choose it in its window.";
     const wchar_t* told = !window ? already : image == image_refused_by_windows ? elevated : nullptr;
@@ -78,4 +80,16 @@ DWORD hand_over_to(const lock_record* holder)
     if (told)
         show_message(told, MB_ICONINFORMATION);
     return image == image_taken ? exit_ok : exit_failure;
+}
+
+DWORD refuse_second_start(const wchar_t* why)
+{
+    wchar_t line[300], message_line[128];
+    const wchar_t* lines[2] = {line, message_line};
+    format_text(line, 300, L"another launcher runs from this folder: launcher.lock is locked, but %ls; nothing was "
+                L"handed over", why);
+    format_text(message_line, 128, L"message: %ls", already);
+    log_lines_aside(lines, 2);
+    show_message(already, MB_ICONINFORMATION);
+    return exit_failure;
 }
