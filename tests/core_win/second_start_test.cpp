@@ -176,3 +176,44 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
     DeleteFileW(image.c_str());
     RemoveDirectoryW(dir.c_str());
 }
+
+// A folder whose lock is held by a launcher that its record does not lead
+// to: nothing is handed over, the player is told (not with --batch), and the
+// log says why.
+TEST(SecondStart, AHolderThatCannotBeReachedStillKeepsTheStartOut)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"lv-second-start-refused";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring log = dir + L"\\logs\\launcher.log";
+    wcscpy(launcher_state.install_dir, dir.c_str());
+    wcscpy(launcher_state.iso_path, L"disc.iso");
+    image_sent.clear();
+    hand_over_seams.send = fake_send;
+    const std::vector<std::string> logged = {
+        "another launcher runs from this folder: launcher.lock is locked, but its record names no live launcher; "
+        "nothing was handed over",
+        "message: Lornvale Dizido is already running from this folder."};
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "--batch" : "window");
+        DeleteFileW(log.c_str());
+        launcher_state.batch = batch;
+        DWORD status = 77;
+        std::wstring box;
+        {
+            box_answerer boxes;
+            status = refuse_second_start(L"its record names no live launcher");
+            box = boxes.text;
+        }
+        EXPECT_EQ(status, (DWORD)exit_failure);
+        EXPECT_EQ(unstamped(read_all(log)), logged);
+        EXPECT_EQ(box, batch ? L"" : L"Lornvale Dizido is already running from this folder.");
+    }
+    EXPECT_EQ(image_sent, L"");
+    hand_over_seams.send = SendMessageTimeoutW;
+    launcher_state.iso_path[0] = L'\0';
+    DeleteFileW(log.c_str());
+    RemoveDirectoryW((dir + L"\\logs").c_str());
+    RemoveDirectoryW(dir.c_str());
+}

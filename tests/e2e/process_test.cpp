@@ -418,3 +418,63 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
                   1u);
     }
 }
+
+// Another program moves or deletes the lock file while the window waits for
+// the disc image (a sync client replacing it, a cleaner, Explorer's Delete):
+// the name stays with the lock, and a later start finds the folder held.
+TEST(OneLauncherPerFolder, TheLockFileCannotBeMovedOrDeletedFromUnderTheLauncher)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    launch first = r.start(L"");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+
+    std::wstring lock = r.path(L"launcher.lock");
+    EXPECT_FALSE(MoveFileExW(lock.c_str(), r.path(L"launcher.lock.old").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(DeleteFileW(lock.c_str()));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(r.exists(L"launcher.lock.old"));
+
+    size_t before = r.log().size();
+    EXPECT_EQ(r.run(L"--batch --setup"), 1u);
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
+              (std::vector<std::string>{handed_over(first, false),
+                                        "message: Lornvale Dizido is already running from this folder."}));
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), 1u);
+}
+
+// A backup client reads the lock file while a --batch build starts: the
+// launcher takes the lock but cannot write its record then. Once the reader
+// lets go, a later start is still kept out, and led to the right launcher.
+TEST(OneLauncherPerFolder, AReaderDuringTheStartLeavesTheFolderHeld)
+{
+    release r;
+    r.setup_script("pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
+    r.write(L"launcher.lock", "");
+    HANDLE reader = CreateFileW(r.path(L"launcher.lock").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    launch first = r.start(L"--batch --no-start");
+    ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    CloseHandle(reader);
+    EXPECT_TRUE(contains(r.log(), "could not claim this folder: launcher.lock is ours, but our record cannot be "
+                                  "written in it (Windows error 32); going on"));
+
+    size_t before = r.log().size();
+    EXPECT_EQ(r.run(L"--batch --setup"), 1u);
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
+              (std::vector<std::string>{handed_over(first, false),
+                                        "message: Lornvale Dizido is already running from this folder."}));
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+
+    r.write(L"go", "");
+    EXPECT_EQ(first.wait(), 0u);
+}
