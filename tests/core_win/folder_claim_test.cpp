@@ -85,6 +85,9 @@ void write_all(const std::wstring& path, const std::string& bytes)
     CloseHandle(file);
 }
 
+// How many files the claim made where none was (OPEN_ALWAYS).
+int lock_files_made;
+
 // CreateFileW as Windows documents it: CREATE_ALWAYS or TRUNCATE_EXISTING
 // on an existing hidden or system file is refused with access denied unless
 // the same attributes are asked for, and so is writing to a read-only file.
@@ -102,7 +105,12 @@ HANDLE WINAPI documented_create_file(LPCWSTR path, DWORD access, DWORD share, LP
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    return CreateFileW(path, access, share, security, disposition, flags, model);
+    HANDLE file = CreateFileW(path, access, share, security, disposition, flags, model);
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS && error != ERROR_ALREADY_EXISTS)
+        ++lock_files_made;
+    SetLastError(error);
+    return file;
 }
 
 // A folder of its own for one case, beside this program.
@@ -439,6 +447,7 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
         {
             holders h;
             c.hold(f, h);
+            lock_files_made = 0;
             if (HasFatalFailure())
                 return;
             live = h.launcher.process.dwProcessId ? h.launcher.process.dwProcessId
@@ -451,6 +460,9 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
                 h.other_launcher.let_go();
         }
         EXPECT_EQ(run.went_on, c.outcome == went_on);
+        // A link's name alone goes, and a fresh file of ours takes its place.
+        bool link = wcscmp(c.name, L"hard-link-to-another-file") == 0 || wcscmp(c.name, L"reparse-point") == 0;
+        EXPECT_EQ(lock_files_made, link ? 1 : 0);
         EXPECT_EQ(run.what, c.what ? c.what : "");
         EXPECT_EQ(run.error, c.error);
         // The other program has let go: what is left locked is ours.
