@@ -12,7 +12,7 @@ enum {
     // Never FILE_SHARE_DELETE: a file open without it cannot be opened for
     // deletion or renaming by anyone, so its name cannot go while we hold it.
     lock_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE,
-    why_chars = 160,
+    why_chars = 200,
 };
 
 // The locked range: one byte far beyond the record, so that the record stays
@@ -28,6 +28,7 @@ struct file_identity {
 };
 
 static HANDLE held_lock;   // ours for the rest of our life; never inheritable
+static HANDLE held_mark;   // the folder's mark on this PC (hold_folder_mark), as long as held_lock
 static int held_writable;  // held_lock may write: else the record goes in through a handle of its own
 static file_identity held_identity;
 static wchar_t held_path[path_chars];
@@ -181,6 +182,41 @@ static int is_locked(HANDLE file)
     return !lock_range(file) && GetLastError() == ERROR_LOCK_VIOLATION;
 }
 
+// A second hold on the folder beside the file, for a name that goes all the
+// same (a file system that keeps no sharing rules, such as a share's own
+// server side): a named mutex after the folder's identity (volume serial
+// number and file index), in this session. A launcher of this folder whose
+// lock file's name went still holds it. Returns 0 when another process
+// holds the mark (or one we may not open, another account's); 1 when it is
+// ours now, or when the folder gives no name for it (the file alone holds
+// then).
+static int hold_folder_mark()
+{
+    HANDLE folder = CreateFileW(launcher_state.install_dir, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION info;
+    int known = GetFileInformationByHandle(folder, &info);
+    CloseHandle(folder);
+    if (!known)
+        return 1;
+    wchar_t name[64];
+    format_text(name, 64, L"Local\\Lornvale-folder-%08lx-%08lx%08lx", (unsigned long)info.dwVolumeSerialNumber,
+                (unsigned long)info.nFileIndexHigh, (unsigned long)info.nFileIndexLow);
+    HANDLE mark = CreateMutexW(nullptr, FALSE, name);
+    DWORD error = GetLastError();
+    if (mark && error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mark);
+        return 0;
+    }
+    if (!mark)
+        return error != ERROR_ACCESS_DENIED;
+    held_mark = mark;
+    return 1;
+}
+
 // What a record's process is to a lock file (ours).
 enum holder_finding {
     holder_of_this_folder,   // a live process whose lock file is this one, locked, naming it
@@ -188,6 +224,7 @@ enum holder_finding {
     holder_unseen,           // its process cannot be opened: another account's, another PC's
     holder_elsewhere,        // a live process, but not a launcher that holds this file
     holder_behind_link,      // the locked name is a link: no record of it leads anywhere
+    holder_name_gone,        // the file was free, but a launcher holds the folder's mark
 };
 
 // Looks at process_id, a record's process: whether the lock file beside its
@@ -282,6 +319,11 @@ static claim_outcome try_claim(const wchar_t* path, lock_record* holder, holder_
             *failure = {"is a link to another file and cannot be removed", GetLastError()};
             return claim_failed;
         }
+        if (!hold_folder_mark()) {
+            CloseHandle(file);
+            *finding = holder_name_gone;
+            return claim_taken;
+        }
         AcquireSRWLockExclusive(&record_lock);
         held_lock = file;
         held_writable = writable;
@@ -313,17 +355,20 @@ static void describe(holder_finding finding, const lock_record& holder, DWORD er
     unsigned long id = holder.process_id;
     switch (finding) {
     case holder_unseen:
-        format_text(why, why_chars, L"its record names process %lu, which cannot be opened (Windows error %lu)", id,
+        format_text(why, why_chars, L"launcher.lock is locked, but its record names process %lu, which cannot be opened (Windows error %lu)", id,
                     (unsigned long)error);
         break;
     case holder_elsewhere:
-        format_text(why, why_chars, L"its record names process %lu, which is no launcher of this folder", id);
+        format_text(why, why_chars, L"launcher.lock is locked, but its record names process %lu, which is no launcher of this folder", id);
+        break;
+    case holder_name_gone:
+        format_text(why, why_chars, L"its launcher.lock was moved or deleted, but it holds the folder");
         break;
     case holder_behind_link:
-        format_text(why, why_chars, L"it is a link to another file");
+        format_text(why, why_chars, L"launcher.lock is locked, but it is a link to another file");
         break;
     default:
-        format_text(why, why_chars, L"its record names no live launcher");
+        format_text(why, why_chars, L"launcher.lock is locked, but its record names no live launcher");
         break;
     }
 }
@@ -399,7 +444,10 @@ void let_go_of_folder()
     AcquireSRWLockExclusive(&record_lock);
     if (held_lock)
         CloseHandle(held_lock);
+    if (held_mark)
+        CloseHandle(held_mark);
     held_lock = nullptr;
+    held_mark = nullptr;
     held_writable = 0;
     record_written = 0;
     published_window = nullptr;

@@ -86,8 +86,7 @@ DWORD refuse_second_start(const wchar_t* why)
 {
     wchar_t line[300], message_line[128];
     const wchar_t* lines[2] = {line, message_line};
-    format_text(line, 300, L"another launcher runs from this folder: launcher.lock is locked, but %ls; nothing was "
-                L"handed over", why);
+    format_text(line, 300, L"another launcher runs from this folder: %ls; nothing was handed over", why);
     format_text(message_line, 128, L"message: %ls", already);
     log_lines_aside(lines, 2);
     show_message(already, MB_ICONINFORMATION);

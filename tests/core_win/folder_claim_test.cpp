@@ -88,6 +88,11 @@ void write_all(const std::wstring& path, const std::string& bytes)
 // How many files the claim made where none was (OPEN_ALWAYS).
 int lock_files_made;
 
+// Set: the held lock file's name has gone all the same (a file system that
+// keeps no sharing rules) and a fresh file lies at it: launcher.lock is
+// opened as launcher.lock.fresh.
+bool name_gone;
+
 // CreateFileW as Windows documents it: CREATE_ALWAYS or TRUNCATE_EXISTING
 // on an existing hidden or system file is refused with access denied unless
 // the same attributes are asked for, and so is writing to a read-only file.
@@ -105,6 +110,9 @@ HANDLE WINAPI documented_create_file(LPCWSTR path, DWORD access, DWORD share, LP
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    std::wstring fresh = path;
+    if (name_gone && fresh.size() > 14 && fresh.compare(fresh.size() - 14, 14, L"\\launcher.lock") == 0)
+        path = (fresh += L".fresh").c_str();
     HANDLE file = CreateFileW(path, access, share, security, disposition, flags, model);
     DWORD error = GetLastError();
     if (file != INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS && error != ERROR_ALREADY_EXISTS)
@@ -323,10 +331,15 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
             claim_seams.open = documented_create_file;
             claim_seams.query = documented_query;
         }
-        ~documented_rules() { claim_seams = {CreateFileW, GetFileInformationByHandle, OpenProcess}; }
+        ~documented_rules()
+        {
+            claim_seams = {CreateFileW, GetFileInformationByHandle, OpenProcess};
+            name_gone = false;
+        }
     } rules;
     const char* unwritable = "is ours, but our record cannot be written in it";
     const std::string refused = "another launcher runs from this folder: launcher.lock is locked, but ";
+    const std::string name_went = "another launcher runs from this folder: ";
     enum { went_on = 1, handed_over = 2, refused_start = 3 };
     const struct {
         const wchar_t* name;
@@ -404,6 +417,13 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
              EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
          },
          handed_over, nullptr, 0, false, ""},
+        {L"live-launcher-name-gone-anyway",
+         [](const case_folder& f, holders& h) {
+             ASSERT_TRUE(h.launcher.start(f));
+             name_gone = true;
+         },
+         refused_start, nullptr, 0, false,
+         name_went + "its launcher.lock was moved or deleted, but it holds the folder; nothing was handed over"},
         {L"live-launcher-stale-record",
          [](const case_folder& f, holders& h) {
              // A launcher whose record a reader kept out: the last one's is left.
@@ -454,15 +474,18 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
                                                    : h.other_launcher.process.dwProcessId;
             run = start_in(f);
             claim_seams.open_process = OpenProcess;
+            name_gone = false;
             if (h.launcher.process.hProcess)
                 h.launcher.let_go();
             if (h.other_launcher.process.hProcess)
                 h.other_launcher.let_go();
         }
         EXPECT_EQ(run.went_on, c.outcome == went_on);
-        // A link's name alone goes, and a fresh file of ours takes its place.
-        bool link = wcscmp(c.name, L"hard-link-to-another-file") == 0 || wcscmp(c.name, L"reparse-point") == 0;
-        EXPECT_EQ(lock_files_made, link ? 1 : 0);
+        // A link's name alone goes, and a fresh file of ours takes its place
+        // (where the name went, a fresh file lay there already).
+        bool fresh = wcscmp(c.name, L"hard-link-to-another-file") == 0 || wcscmp(c.name, L"reparse-point") == 0
+                     || wcscmp(c.name, L"live-launcher-name-gone-anyway") == 0;
+        EXPECT_EQ(lock_files_made, fresh ? 1 : 0);
         EXPECT_EQ(run.what, c.what ? c.what : "");
         EXPECT_EQ(run.error, c.error);
         // The other program has let go: what is left locked is ours.

@@ -203,7 +203,7 @@ TEST(SecondStart, AHolderThatCannotBeReachedStillKeepsTheStartOut)
         std::wstring box;
         {
             box_answerer boxes;
-            status = refuse_second_start(L"its record names no live launcher");
+            status = refuse_second_start(L"launcher.lock is locked, but its record names no live launcher");
             box = boxes.text;
         }
         EXPECT_EQ(status, (DWORD)exit_failure);
