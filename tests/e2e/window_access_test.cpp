@@ -227,7 +227,11 @@ TEST(WindowAccess, AnObjectHeldPastTheWindowAnswersDisconnected)
     r.write(L"bin\\quit", "");   // lets a call that waited come back too
     EXPECT_EQ(l.wait(), 0u);
     reader.join();
-    EXPECT_TRUE(after == RPC_E_DISCONNECTED || after == CO_E_OBJNOTCONNECTED) << std::hex << after;
+    // The error is COM's: RPC_E_DISCONNECTED on Windows; Wine, whose
+    // apartment is gone with it, says RPC_S_UNKNOWN_IF.
+    EXPECT_TRUE(after == RPC_E_DISCONNECTED || after == CO_E_OBJNOTCONNECTED ||
+                after == HRESULT_FROM_WIN32(RPC_S_UNKNOWN_IF))
+        << std::hex << after;
     EXPECT_EQ(value_after, L"");
     for (HANDLE event : {held, gone, answered})
         CloseHandle(event);
