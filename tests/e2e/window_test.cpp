@@ -745,9 +745,9 @@ TEST(WindowSessionEnd, UntakenOutputIsLoggedBeforeTheSessionLine)
     ASSERT_NE(thread, nullptr);
     ASSERT_NE(SuspendThread(thread), (DWORD)-1);
     r.write(L"go", "");
-    // The session's end comes before the window's thread runs again, and
-    // before the wake-ups the reader posted meanwhile (a sent message goes
-    // first).
+    // The reader queues the script's lines meanwhile. The session's end
+    // comes before the window's thread runs again, and is taken before the
+    // wake-ups the reader posted (a sent message goes first).
     Sleep(500);
     BOOL sent = SendNotifyMessageW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     ResumeThread(thread);
