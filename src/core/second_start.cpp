@@ -14,7 +14,7 @@ static const wchar_t already[] = L"Lornvale Dizido is already running from this 
 
 second_start_seams hand_over_seams = {SendMessageTimeoutW};
 
-enum image_answer { image_not_taken, image_taken, image_refused_by_windows };
+enum image_answer { image_not_taken, image_taken, image_run_not_started, image_refused_by_windows };
 
 // The launcher window of the process that owns the folder, when it has one.
 static HWND owner_window(const lock_record* record)
@@ -44,7 +44,9 @@ static image_answer send_image(HWND window)
     COPYDATASTRUCT copy = {image_payload_tag, (DWORD)size, payload};
     DWORD_PTR answer = 0;
     if (hand_over_seams.send(window, WM_COPYDATA, 0, (LPARAM)&copy, SMTO_ABORTIFHUNG, image_send_ms, &answer))
-        return answer == TRUE ? image_taken : image_not_taken;
+        return answer == image_answer_run_started       ? image_taken
+               : answer == image_answer_run_not_started ? image_run_not_started
+                                                        : image_not_taken;
     return GetLastError() == ERROR_ACCESS_DENIED ? image_refused_by_windows : image_not_taken;
 }
 
@@ -62,6 +64,9 @@ DWORD hand_over_to(const lock_record* holder)
     const wchar_t* outcome = image == image_taken ? L"; it took the disc image, and its window was brought to the front"
                              : image == image_refused_by_windows
                                  ? L"; as administrator it could not take the disc image; its window was brought to "
+                                   L"the front"
+                             : image == image_run_not_started
+                                 ? L"; it could not start a run with the disc image, and its window was brought to "
                                    L"the front"
                              : window ? L"; its window was brought to the front"
                                       : L"";

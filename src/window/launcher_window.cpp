@@ -139,6 +139,7 @@ static void on_destroy()
 {
     publish_launcher_window(nullptr);
     flush_status_announcement();
+    release_accessible_objects();
     keep_awake_for_setup(0);   // a run cancelled with the window
     hold_session_for_run(launcher_state.main_window, 0);
     close_taskbar_button();

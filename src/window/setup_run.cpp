@@ -11,6 +11,7 @@
 #include "window/shown_lines.h"
 #include "window/status_announcer.h"
 #include "window/taskbar_button.h"
+#include "core/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "settings/settings_file.h"
@@ -126,20 +127,34 @@ void cancel_run()
     launcher_state.setup_done = 0;
 }
 
-// A disc image the player chose or dropped: a new run with it.
-static void start_with_image(const wchar_t* path)
+// A new run with a disc image the player chose, dropped or had handed over.
+// Returns 1 when the run started; a start that failed has its failure in
+// error_text, for the caller to tell once nobody waits for its answer.
+static int begin_run_with_image(const wchar_t* path)
 {
     if (launcher_state.crashed)
-        return;   // the open-file dialog ended after a crash
+        return 0;   // the open-file dialog ended after a crash
     log_printf(L"disc image chosen: %ls", path);
     SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
-    if (start_setup(path)) {
-        show_running(1);
-        follow_run_start();
-    } else {
+    if (!start_setup(path)) {
         follow_start_failure();
-        report_failure(launcher_state.error_text);
+        return 0;
     }
+    show_running(1);
+    follow_run_start();
+    return 1;
+}
+
+static void tell_start_failure()
+{
+    if (!launcher_state.crashed)
+        report_failure(launcher_state.error_text);
+}
+
+static void start_with_image(const wchar_t* path)
+{
+    if (!begin_run_with_image(path))
+        tell_start_failure();
 }
 
 // A disc image path as long as Windows gives one (the dialog, a drop, a
@@ -181,15 +196,18 @@ void start_with_dropped_image(HWND window, HDROP drop)
         start_with_image(image_path);
 }
 
-// Once taken, the second start is let go before the run starts: it ends
-// while we work.
+// The second start waits for our answer and ends with it: it is told the
+// image was taken only once the run has started, and is let go before the
+// box that tells a failed start, so that the box does not hold it.
 LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
 {
     if (!takes_image(window) || !handed_image(copy, image_path, iso_path_chars))
-        return FALSE;
-    ReplyMessage(TRUE);
-    start_with_image(image_path);
-    return TRUE;
+        return image_answer_not_taken;
+    LRESULT answer = begin_run_with_image(image_path) ? image_answer_run_started : image_answer_run_not_started;
+    ReplyMessage(answer);
+    if (answer != image_answer_run_started)
+        tell_start_failure();
+    return answer;
 }
 
 // check_vulkan_and_write_settings, with Choose off while it runs. Returns 0

@@ -138,6 +138,8 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
          {running + "; it took the disc image, and its window was brought to the front"}, L""},
         {"not waiting for one", true, 1, 0, FALSE, exit_failure, {running + "; its window was brought to the front"},
          L""},
+        {"taken, but its run could not start", true, 1, 0, image_answer_run_not_started, exit_failure,
+         {running + "; it could not start a run with the disc image, and its window was brought to the front"}, L""},
         {"refused by Windows: the window runs as administrator", true, 0, ERROR_ACCESS_DENIED, 0, exit_failure,
          {running + "; as administrator it could not take the disc image; its window was brought to the front",
           "message: Lornvale Dizido runs as administrator and cannot take this disc image. Please choose it in its "

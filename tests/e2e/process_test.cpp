@@ -346,6 +346,37 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
     EXPECT_EQ(first.wait(), 1u);
 }
 
+// The window answers a hand-over only once the run with the image has
+// started: when it cannot start (the bundled Python went missing since the
+// window asked for the image), the second start ends with status 1 and says
+// so, and the window's box tells the player why, after the second start was
+// let go.
+TEST(OneLauncherPerFolder, AHandedImageWhoseRunCannotStartEndsTheSecondStartWithOne)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    r.write(L"disc.iso", "the player's disc image");
+    launch first = r.start(L"");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+    r.remove(L"engine\\python\\python.exe");
+
+    launch second = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
+    EXPECT_EQ(second.wait(), 1u);
+    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process " + std::to_string(first.id) +
+                                      "); it could not start a run with the disc image, and its window was "
+                                      "brought to the front"));
+    box failure = answer_box(first.id, L"Lornvale Dizido", IDOK);
+    ASSERT_TRUE(failure.found);
+    EXPECT_TRUE(contains(r.log(), "message: " + utf8(failure.text)));
+    EXPECT_EQ(r.python_calls().size(), 1u);
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(ui_driver::text(ui.close), L"Close");
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), 1u);
+}
+
 // The lock file stays in the folder. One left by a killed launcher, or
 // holding anything at all, blocks no start; nor does any other program's
 // handle on it (a backup or sync client copying it, a reader that shares

@@ -720,6 +720,53 @@ TEST(WindowSessionEnd, ABuildHoldsTheSessionEndAndEndsWithIt)
     CloseHandle(sleeper);
 }
 
+// The session ends while the script's output waits for the window (its
+// thread is held here while the script writes, as a busy or swapped-out
+// window thread would be): every line goes into the log before the
+// session's line, so the log ends with the script's last words, then why
+// the build stopped.
+TEST(WindowSessionEnd, UntakenOutputIsLoggedBeforeTheSessionLine)
+{
+    release r;
+    r.setup_script("print @stage Building the game\n"
+                   "wait-file go\n"
+                   "burst 3000 60\n"
+                   "print its last words\n"
+                   "wait-file never\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(answer, (DWORD_PTR)FALSE);
+
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(ui.window, nullptr));
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), (DWORD)-1);
+    r.write(L"go", "");
+    // The reader queues the script's lines meanwhile. The session's end
+    // comes before the window's thread runs again, and is taken before the
+    // wake-ups the reader posted (a sent message goes first).
+    Sleep(500);
+    BOOL sent = SendNotifyMessageW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(l.wait(), 1u);
+
+    std::vector<std::string> log = r.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "  its last words");
+    EXPECT_NE(log.back().find("the Windows session ended during the build (log-off); the build was stopped"),
+              std::string::npos)
+        << log.back();
+    size_t burst = 0;
+    for (const std::string& line : log)
+        burst += line.size() == 61 && line.compare(0, 2, "  ") == 0 && line.find(':') != std::string::npos;
+    EXPECT_EQ(burst, 3000u);
+}
+
 // Once the run is over nothing holds the session: its end ends the launcher.
 TEST(WindowSessionEnd, AfterTheBuildTheSessionEndIsNotHeld)
 {
