@@ -118,6 +118,7 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
                                 nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     lock_record holder = {GetCurrentProcessId(), (uint64_t)(intptr_t)window};
+    second_start_seams kept = hand_over_seams;
     hand_over_seams.send = fake_send;
 
     const std::string running = "another launcher runs from this folder (process " +
@@ -168,7 +169,7 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
         EXPECT_EQ(unstamped(read_all(log)), c.logged);
         EXPECT_EQ(box, c.box);
     }
-    hand_over_seams.send = SendMessageTimeoutW;
+    hand_over_seams = kept;
     DestroyWindow(window);
     SetCurrentDirectoryW(temp);
     DeleteFileW(log.c_str());
