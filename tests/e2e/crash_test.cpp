@@ -303,8 +303,9 @@ TEST_P(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
         ASSERT_TRUE(PostMessageW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
     }
     EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(ui.window); }));
-    ASSERT_TRUE(
-        wait_until([&] { return ends_with(r.read(L"logs\\launcher.log"), dump_written + std::string("\n")); }));
+    // The dump may take up to its 60 s limit on a busy machine.
+    ASSERT_TRUE(wait_until(
+        [&] { return ends_with(r.read(L"logs\\launcher.log"), dump_written + std::string("\n")); }, 90000));
 
     launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
     EXPECT_EQ(second.wait(), 1u);
