@@ -81,7 +81,9 @@ extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC
 
 int raised_by_our_delay_load(const EXCEPTION_RECORD* record)
 {
-    if ((record->ExceptionCode & 0xFFFF0000u) != VcppException(ERROR_SEVERITY_ERROR, 0) || record->NumberParameters != 1)
+    if ((record->ExceptionCode & 0xFFFF0000u) != VcppException(ERROR_SEVERITY_ERROR, 0))
+        return 0;
+    if (record->NumberParameters != 1)
         return 0;
     ULONG_PTR offset = record->ExceptionInformation[0] - (ULONG_PTR)failures;
     return offset < sizeof failures && offset % sizeof *failures == 0;

@@ -623,7 +623,8 @@ TEST_P(ForeignDelayLoadCode, IsNotTheLaunchersCrash)
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
 
-    HANDLE caught = CreateEventW(nullptr, TRUE, FALSE, (L"Local\\LvForeignHookCaught." + std::to_wstring(l.id)).c_str());
+    const std::wstring caught_name = L"Local\\LvForeignHookCaught." + std::to_wstring(l.id);
+    HANDLE caught = CreateEventW(nullptr, TRUE, FALSE, caught_name.c_str());
     HMODULE dll = LoadLibraryW((build_folder() + L"\\tests\\foreign\\lvforeignhook.dll").c_str());
     ASSERT_NE(dll, nullptr) << GetLastError();
     HOOKPROC proc = (HOOKPROC)(void (*)())GetProcAddress(dll, "foreign_message_hook");
