@@ -250,16 +250,27 @@ void write_dump_aside(crash_facts* facts)
     } else if (!crash.dump_ok) {
         facts->dump_failure = crash.dump_failure;
         facts->dump_error = crash.dump_error;
-    } else if (delete_on_close(file, FALSE) &&
-               SetFileInformationByHandle(file, FileRenameInfo, &crash.rename, sizeof crash.rename)) {
+    } else if (!delete_on_close(file, FALSE)) {
+        facts->dump_failure = "the minidump could not be kept";
+        facts->dump_error = GetLastError();
+    } else if (SetFileInformationByHandle(file, FileRenameInfo, &crash.rename, sizeof crash.rename)) {
         crash.dump_whole = facts->dump_written = 1;
     } else {
-        facts->dump_failure = "the minidump could not be moved into place";
-        facts->dump_error = GetLastError();
-        delete_on_close(file, TRUE);
+        // A rename through the handle refused (a file system without it):
+        // by name then, once the handle is closed; only a process killed
+        // in between leaves the whole dump under its temporary name.
+        CloseHandle(file);
+        file = nullptr;
+        crash.dump_whole = facts->dump_written =
+            MoveFileExW(crash.dump_temp_path, crash.dump_path, MOVEFILE_REPLACE_EXISTING);
+        if (!facts->dump_written) {
+            facts->dump_failure = "the minidump could not be moved into place";
+            facts->dump_error = GetLastError();
+            DeleteFileW(crash.dump_temp_path);
+        }
     }
     // A writer still at work keeps its handle; else the file is done with.
-    if (end == WAIT_OBJECT_0)
+    if (end == WAIT_OBJECT_0 && file)
         CloseHandle(file);
     drop_older_dump();
 }
