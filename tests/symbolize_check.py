@@ -52,7 +52,7 @@ def main():
     check("log_line_names_the_function_and_line", sample / "line.txt", [FUNCTION, SOURCE])
     check("dump_names_the_exception_and_function", sample / "launcher-crash.dmp",
           ["exception 0xc0000005 in thread", "at Lornvale.exe+0x", FUNCTION, SOURCE, "stack of thread"])
-    status, out = symbolize(build, "the launcher crashed: exception 0xc0000005 at 0x8; minidump logs\\x.dmp")
+    status, out = symbolize(build, "the launcher crashed: exception 0xc0000005 at 0x8; writing minidump logs\\x.dmp")
     cases.append(("address_outside_the_launcher_is_said",
                   None if status == 0 and "lies outside Lornvale.exe" in out else "status %d: %s" % (status, out)))
 

@@ -1,4 +1,5 @@
 #include "core/second_start.h"
+#include "core/crashed_holder.h"
 #include "core/exit_status.h"
 #include "core/image_payload.h"
 #include "core/launcher_state.h"
@@ -12,7 +13,7 @@ enum {
 // Told to the player whose start finds the folder taken.
 static const wchar_t already[] = L"Lornvale Dizido is already running from this folder.";
 
-second_start_seams hand_over_seams = {SendMessageTimeoutW};
+second_start_seams hand_over_seams = {send_unless_crashed};
 
 enum image_answer { image_not_taken, image_taken, image_run_not_started, image_refused_by_windows };
 
@@ -52,9 +53,14 @@ static image_answer send_image(HWND window)
 
 DWORD hand_over_to(const lock_record* holder)
 {
+    if (answered_crashed_holder(holder))
+        return exit_failure;
     // Without --batch only: a run without a window takes no focus either.
     HWND window = launcher_state.batch ? nullptr : owner_window(holder);
     image_answer image = window && launcher_state.iso_path[0] ? send_image(window) : image_not_taken;
+    // A launcher that crashed meanwhile is answered as one found crashed.
+    if (image != image_taken && answered_crashed_holder(holder))
+        return exit_failure;
 
     static const wchar_t elevated[] = L"Lornvale Dizido runs as administrator and cannot take this disc image. "
                                       L"Please choose it in its window.";

@@ -11,6 +11,7 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crashed_holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_claim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_state.cpp
