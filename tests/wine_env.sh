@@ -25,6 +25,16 @@ ln -sfn "$LV_BUILD/drive-r" "$WINEPREFIX/dosdevices/r:"
 # reached through a second drive letter too, as subst or a mapped share gives.
 mkdir -p "$LV_BUILD/e2e-tmp"
 ln -sfn "$LV_BUILD/e2e-tmp" "$WINEPREFIX/dosdevices/s:"
+# The Unix locales whose display language the tests give Wine (LC_MESSAGES):
+# Wine takes a locale only when it exists, else English. Made once, into the
+# system's locale archive (Debian locales; needs root, as installing the
+# packages does); a locale that is there already is left as it is.
+for lv_locale in de_DE ja_JP ar_EG; do
+  if ! locale -a 2>/dev/null | grep -qix "$lv_locale.utf8"; then
+    localedef -i "$lv_locale" -f UTF-8 "$lv_locale.UTF-8" >/dev/null 2>&1 \
+      || echo "cannot make the locale $lv_locale.UTF-8: the language tests will see English" >&2
+  fi
+done
 lv_wine_start() { wineserver -p >/dev/null 2>&1 || true; }
 lv_wine_stop() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
 # A window manager on the Xvfb display, as a player's desktop has: without
