@@ -18,6 +18,17 @@ if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/nu
   # caller starts Wine under Xvfb, or windows would go to a desktop without one.
   wineserver -w
 fi
+# Glyphs for Russian, Arabic, Japanese and Chinese in the message font: the
+# prefix has no Tahoma, and Wine draws it with DejaVu Sans (Latin, Cyrillic,
+# Arabic), named here so that it is also the face whose link list Wine
+# follows for the rest, WenQuanYi Micro Hei (Debian fonts, scripts/deps.sh),
+# as Windows links its own fonts. English looks the same as without.
+if ! grep -q '^"DejaVu Sans"=str(7):"wqy-microhei.ttc' "$WINEPREFIX/system.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1 || true
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v 'DejaVu Sans' \
+    /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1 || true
+  wineserver -w   # as above: gone before a caller starts Wine under Xvfb
+fi
 # Drive R: is a folder of the build tree, for a release unzipped to a drive's root.
 mkdir -p "$LV_BUILD/drive-r"
 ln -sfn "$LV_BUILD/drive-r" "$WINEPREFIX/dosdevices/r:"
