@@ -181,6 +181,12 @@ TEST_F(UiText, TheDisplayLanguagesDecide)
     }
     wchar_t regional[LOCALE_NAME_MAX_LENGTH] = L"";
     GetUserDefaultLocaleName(regional, LOCALE_NAME_MAX_LENGTH);
+    // tests/run_all.sh runs this test once more with German formats (and so,
+    // under Wine, German display languages, which the stand-in replaces).
+    wchar_t expected[LOCALE_NAME_MAX_LENGTH] = L"";
+    if (GetEnvironmentVariableW(L"LV_REGIONAL_FORMAT", expected, LOCALE_NAME_MAX_LENGTH)) {
+        ASSERT_STREQ(regional, expected) << "is the locale made?";
+    }
     fixed_list = L"en-US\0";
     choose_ui_language(nullptr);
     EXPECT_STREQ(ui_text(IDS_CLOSE_BUTTON), L"Close") << "with the regional format " << regional;
