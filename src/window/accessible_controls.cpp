@@ -16,6 +16,7 @@
 #include "window/control_annotations.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/ui_text.h"
 #include <commctrl.h>
 #include <oleacc.h>
 #include <stdlib.h>
@@ -516,8 +517,8 @@ void make_controls_accessible()
     com_loaded = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     objects_open = 1;
     open_annotations();
-    name_control(launcher_state.progress_bar, L"Build progress");
-    name_control(launcher_state.output_pane, L"Setup output");
+    name_control(launcher_state.progress_bar, ui_text(IDS_NAME_PROGRESS));
+    name_control(launcher_state.output_pane, ui_text(IDS_NAME_OUTPUT));
     // The status label reads as a polite live region on Windows; the
     // announcements' event shows under Wine all the same.
     annotate_polite_live_region(launcher_state.status_label);
