@@ -32,6 +32,21 @@ target_compile_definitions(Lornvale_hooks PRIVATE LV_TEST_HOOKS)
 set_target_properties(Lornvale_hooks PROPERTIES OUTPUT_NAME Lornvale
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-hooks)
 
+# The test copy also speaks the pseudo-languages, made from the English
+# string table at build time (res/pseudo_locale.py): qps-ploc, accented and
+# longer, and qps-plocm, mirrored. They are offered like any language the
+# module carries; the shipped file has neither.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(LV_PSEUDO_RC ${CMAKE_BINARY_DIR}/res/pseudo_languages.rc)
+add_custom_command(OUTPUT ${LV_PSEUDO_RC}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc
+          ${LV_PSEUDO_RC}
+  DEPENDS ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc VERBATIM)
+set(LV_TEST_LANGUAGES_RC ${CMAKE_SOURCE_DIR}/res/test_languages.rc)
+set_source_files_properties(${LV_TEST_LANGUAGES_RC} PROPERTIES OBJECT_DEPENDS ${LV_PSEUDO_RC})
+target_sources(Lornvale_hooks PRIVATE ${LV_TEST_LANGUAGES_RC})
+target_include_directories(Lornvale_hooks PRIVATE ${CMAKE_BINARY_DIR}/res)
+
 # The manifest as the executable carries it: the same XML without its
 # comments and indentation, which would otherwise take a 512-byte block of
 # the file. Remade when res/Lornvale.exe.manifest changes.
