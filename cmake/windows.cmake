@@ -23,7 +23,15 @@ set(LV_CRASH_REPORT ${CMAKE_SOURCE_DIR}/src/core/crash_report.cpp)
 set(LV_LAUNCHER_SOURCES ${LV_PURE_SOURCES} ${LV_WIN_SOURCES})
 list(REMOVE_ITEM LV_LAUNCHER_SOURCES ${LV_CRASH_REPORT})
 add_library(lv_launcher OBJECT ${LV_LAUNCHER_SOURCES} ${CMAKE_SOURCE_DIR}/res/launcher.rc)
-target_include_directories(lv_launcher PUBLIC ${CMAKE_SOURCE_DIR}/src ${LV_VK_INCLUDE})
+target_include_directories(lv_launcher PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/res ${LV_VK_INCLUDE})
+# The string tables (res/strings.rc, one file per language in res/lang) are
+# remade when any of them changes.
+file(GLOB LV_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/lang/*.rc)
+set(LV_STRING_TABLE_FILES ${CMAKE_SOURCE_DIR}/res/strings.rc ${CMAKE_SOURCE_DIR}/res/text_ids.h ${LV_LANGUAGE_FILES})
+# What the in-process tests link to read the texts as the launcher does.
+set(LV_UI_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/src/core/ui_text.cpp ${CMAKE_SOURCE_DIR}/src/core/language_choice.cpp
+    ${CMAKE_SOURCE_DIR}/src/core/reading_direction.cpp ${CMAKE_SOURCE_DIR}/res/strings.rc)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/strings.rc PROPERTIES OBJECT_DEPENDS "${LV_STRING_TABLE_FILES}")
 add_executable(Lornvale WIN32 ${LV_CRASH_REPORT})
 target_link_libraries(Lornvale PRIVATE lv_launcher)
 add_executable(Lornvale_hooks WIN32 ${LV_CRASH_REPORT})
@@ -42,9 +50,11 @@ add_custom_command(OUTPUT ${LV_PSEUDO_RC}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc
           ${LV_PSEUDO_RC}
   DEPENDS ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc VERBATIM)
+add_custom_target(lv_pseudo_languages DEPENDS ${LV_PSEUDO_RC})
 set(LV_TEST_LANGUAGES_RC ${CMAKE_SOURCE_DIR}/res/test_languages.rc)
 set_source_files_properties(${LV_TEST_LANGUAGES_RC} PROPERTIES OBJECT_DEPENDS ${LV_PSEUDO_RC})
 target_sources(Lornvale_hooks PRIVATE ${LV_TEST_LANGUAGES_RC})
+add_dependencies(Lornvale_hooks lv_pseudo_languages)
 target_include_directories(Lornvale_hooks PRIVATE ${CMAKE_BINARY_DIR}/res)
 
 # The manifest as the executable carries it: the same XML without its
@@ -58,7 +68,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest CONTENT "${m
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LV_MANIFEST_SOURCE})
 target_include_directories(lv_launcher PRIVATE ${CMAKE_BINARY_DIR}/res)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
-                            OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest)
+                            OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest;${LV_STRING_TABLE_FILES}")
 target_link_options(lv_launcher INTERFACE -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
 # The process starts in our own lornvale_start (src/core/main.cpp), without

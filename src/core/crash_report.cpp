@@ -4,6 +4,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include <dbghelp.h>
 #include <delayimp.h>
 
@@ -29,7 +30,7 @@ typedef BOOL(WINAPI* exception_policy_fn)(DWORD);
 namespace {
 
 enum : DWORD {
-    box_text_chars = 600,     // the longest text below with a 259-character folder
+    box_text_chars = 1200,    // the longest box text of any language with a 259-character folder
     crash_line_bytes = 1024,  // the longest line needs about 500
     module_path_chars = MAX_PATH,
     dump_wait_ms = 60000,     // under Wine a dump takes a few seconds
@@ -384,11 +385,8 @@ void install_crash_report()
     const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(image + __ImageBase.e_lfanew);
     crash.facts.exe_base = (uint64_t)image;
     crash.facts.exe_size = headers->OptionalHeader.SizeOfImage;
-    const wchar_t* box = L"The launcher stopped because of an error in the launcher itself.\n\nThe details are in "
-                         L"logs\\launcher.log%ls (in %ls). If you report this, please attach %ls.";
-    format_text(crash.box_with_dump, box_text_chars, box, L" and logs\\launcher-crash.dmp", launcher_state.install_dir,
-                L"those two files");
-    format_text(crash.box_without_dump, box_text_chars, box, L"", launcher_state.install_dir, L"that file");
+    format_text(crash.box_with_dump, box_text_chars, ui_text(IDS_CRASH_WITH_DUMP), launcher_state.install_dir);
+    format_text(crash.box_without_dump, box_text_chars, ui_text(IDS_CRASH_WITHOUT_DUMP), launcher_state.install_dir);
     // Where the platform has the policy (64-bit Windows 7 SP1 and later),
     // an exception in a callback from the kernel is no longer swallowed:
     // its one flag, PROCESS_CALLBACK_FILTER_ENABLED, is cleared.

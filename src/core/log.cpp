@@ -2,6 +2,7 @@
 #include "core/reading_direction.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -102,6 +103,34 @@ void report_message(const wchar_t* text, UINT icon)
 {
     log_printf(L"message: %ls", text);
     show_message(text, icon);
+}
+
+void report_message_shown(const wchar_t* logged, const wchar_t* shown, UINT icon)
+{
+    log_printf(L"message: %ls", logged);
+    show_message(shown, icon);
+}
+
+void report_text(size_t cap, UINT icon, unsigned id, ...)
+{
+    const size_t shown_chars_max = 4096;
+    const wchar_t* english = ui_text_english(id);
+    const wchar_t* shown = ui_text(id);
+    if (cap == 0) {
+        report_message_shown(english, shown, icon);
+        return;
+    }
+    wchar_t logged_text[shown_chars_max], shown_text[shown_chars_max];
+    size_t logged_cap = cap < shown_chars_max ? cap : shown_chars_max;
+    size_t shown_cap = cap + report_text_slack < shown_chars_max ? cap + report_text_slack : shown_chars_max;
+    va_list args, again;
+    va_start(args, id);
+    va_copy(again, args);
+    format_text_v(logged_text, logged_cap, english, args);
+    format_text_v(shown_text, shown_cap, shown, again);
+    va_end(again);
+    va_end(args);
+    report_message_shown(logged_text, shown_text, icon);
 }
 
 void show_message(const wchar_t* text, UINT icon)

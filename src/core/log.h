@@ -15,6 +15,17 @@ void log_raw(const char* text);
 // caption "Lornvale Dizido", an OK button and the given icon (show_box).
 void report_message(const wchar_t* text, UINT icon);
 
+// report_message with the text the log keeps (English) apart from the one
+// the box shows (the player's language).
+void report_message_shown(const wchar_t* logged, const wchar_t* shown, UINT icon);
+
+// report_message of a text of the string tables (core/ui_text.h), formatted
+// with the arguments: the log gets its English form cut at cap characters
+// (0: the text as it is), the box the chosen language's, which may be
+// longer than English by up to report_text_slack characters.
+enum { report_text_slack = 1024 };
+void report_text(size_t cap, UINT icon, unsigned id, ...);
+
 // The box of report_message alone, for a text already logged.
 void show_message(const wchar_t* text, UINT icon);
 

@@ -3,6 +3,7 @@
 #include "core/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/ui_text.h"
 
 enum {
     image_send_ms = 10000,   // a launcher that does not take it within this never will
@@ -51,10 +52,7 @@ DWORD hand_over_to(const lock_record* holder)
     HWND window = launcher_state.batch ? nullptr : owner_window(holder);
     image_answer image = window && launcher_state.iso_path[0] ? send_image(window) : image_not_taken;
 
-    static const wchar_t already[] = L"Lornvale Dizido is already running from this folder.";
-    static const wchar_t elevated[] = L"Lornvale Dizido runs as administrator and cannot take this disc image. "
-                                      L"Please choose it in its window.";
-    const wchar_t* told = !window ? already : image == image_refused_by_windows ? elevated : nullptr;
+    unsigned told = !window ? IDS_ALREADY_RUNNING : image == image_refused_by_windows ? IDS_ELEVATED_IMAGE : 0;
     wchar_t line[200], message_line[128];
     const wchar_t* lines[2] = {line, message_line};
     const wchar_t* outcome = image == image_taken ? L"; it took the disc image, and its window was brought to the front"
@@ -66,7 +64,7 @@ DWORD hand_over_to(const lock_record* holder)
     format_text(line, 200, L"another launcher runs from this folder (process %lu)%ls",
                 (unsigned long)holder->process_id, outcome);
     if (told)
-        format_text(message_line, 128, L"message: %ls", told);
+        format_text(message_line, 128, L"message: %ls", ui_text_english(told));
     log_lines_aside(lines, told ? 2 : 1);
     if (window) {
         if (IsIconic(window))
@@ -76,6 +74,6 @@ DWORD hand_over_to(const lock_record* holder)
         SetForegroundWindow(GetLastActivePopup(window));
     }
     if (told)
-        show_message(told, MB_ICONINFORMATION);
+        show_message(ui_text(told), MB_ICONINFORMATION);
     return image == image_taken ? exit_ok : exit_failure;
 }

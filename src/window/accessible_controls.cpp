@@ -8,6 +8,7 @@
 #include "window/accessible_controls.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/ui_text.h"
 #include <commctrl.h>
 #include <oleacc.h>
 
@@ -219,7 +220,7 @@ void make_controls_accessible()
     // COM for the objects handed to screen readers, for the window's life
     // (each initialisation is counted; the taskbar button has its own).
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    SetWindowSubclass(launcher_state.progress_bar, named_control_proc, 1, (DWORD_PTR)L"Build progress");
-    SetWindowSubclass(launcher_state.output_pane, named_control_proc, 1, (DWORD_PTR)L"Setup output");
+    SetWindowSubclass(launcher_state.progress_bar, named_control_proc, 1, (DWORD_PTR)ui_text(IDS_NAME_PROGRESS));
+    SetWindowSubclass(launcher_state.output_pane, named_control_proc, 1, (DWORD_PTR)ui_text(IDS_NAME_OUTPUT));
     make_status_live();
 }

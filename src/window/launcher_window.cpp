@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/reading_direction.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
@@ -42,23 +43,19 @@ static HWND make_control(HWND parent, HINSTANCE instance, const wchar_t* cls, co
 static void on_create(HWND window, const CREATESTRUCTW* create)
 {
     wchar_t intro[intro_chars];
-    format_text(intro, intro_chars,
-                L"Lornvale Dizido %ls builds the game on this PC from your own copy. You need a disc image "
-                L"(.iso) of the North American disc, VSPH-00417. The image is only read; nothing is "
-                L"downloaded. The first start takes a few minutes; later starts go straight to the game.",
-                launcher_state.release_version);
+    format_text(intro, intro_chars, ui_text(IDS_INTRO), launcher_state.release_version);
     HINSTANCE instance = create->hInstance;
     // Mirrored with a mirrored window, all but the output pane, whose text
     // is the script's (left to right) with its scroll bar at its end.
     DWORD mirrored = window_child_ex_style(window);
     launcher_state.intro_label = make_control(window, instance, L"STATIC", intro, WS_VISIBLE, mirrored, 0);
-    launcher_state.choose_button = make_control(window, instance, L"BUTTON", L"Choose disc image...",
+    launcher_state.choose_button = make_control(window, instance, L"BUTTON", ui_text(IDS_CHOOSE_BUTTON),
                                                 WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, mirrored, ID_CHOOSE_ISO);
-    launcher_state.open_logs_button = make_control(window, instance, L"BUTTON", L"Open logs folder",
+    launcher_state.open_logs_button = make_control(window, instance, L"BUTTON", ui_text(IDS_OPEN_LOGS_BUTTON),
                                                    WS_VISIBLE | WS_TABSTOP, mirrored, ID_OPEN_LOGS);
-    launcher_state.close_button = make_control(window, instance, L"BUTTON", L"Close",
+    launcher_state.close_button = make_control(window, instance, L"BUTTON", ui_text(IDS_CLOSE_BUTTON),
                                                WS_VISIBLE | WS_TABSTOP, mirrored, ID_CLOSE);
-    launcher_state.status_label = make_control(window, instance, L"STATIC", L"Checking...",
+    launcher_state.status_label = make_control(window, instance, L"STATIC", ui_text(IDS_STATUS_CHECKING),
                                                WS_VISIBLE | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP, mirrored, 0);
     launcher_state.progress_bar =
         make_control(window, instance, PROGRESS_CLASSW, nullptr, WS_VISIBLE, mirrored, 0);
@@ -99,7 +96,7 @@ static void on_close(HWND window)
     if (box_is_up())
         return;
     if (launcher_state.setup_running) {
-        int answer = show_box(L"Stop the build? It will start again from the beginning next time.",
+        int answer = show_box(ui_text(IDS_CLOSE_QUESTION),
                               MB_YESNO | MB_ICONQUESTION);
         // A run that failed meanwhile is told now, before the window goes.
         show_held_failure();
@@ -200,7 +197,7 @@ HWND create_launcher_window(HINSTANCE instance)
     RegisterClassW(&cls);
 
     wchar_t title[title_chars];
-    format_text(title, title_chars, L"%ls %ls - first start", caption, launcher_state.release_version);
+    format_text(title, title_chars, ui_text(IDS_WINDOW_TITLE), caption, launcher_state.release_version);
     UINT system_dpi = dpi_seams.dpi_for_system();
     int dpi = system_dpi ? (int)system_dpi : 96;
     return CreateWindowExW(window_ex_style(), window_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,

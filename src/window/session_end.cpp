@@ -2,6 +2,7 @@
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/ui_text.h"
 #include "setup/setup_job.h"
 
 // Ends the launcher at once, as Windows would end it after our answer: the
@@ -35,7 +36,7 @@ void hold_session_for_run(HWND window, int running)
     if (!find_reason_calls())
         return;
     if (running)
-        session_seams.create_reason(window, L"Lornvale Dizido is building the game.");
+        session_seams.create_reason(window, ui_text(IDS_SESSION_END_REASON));
     else
         session_seams.destroy_reason(window);
 }

@@ -1,6 +1,7 @@
 list(APPEND LV_PURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/announce_pace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pane_content.cpp
   ${CMAKE_CURRENT_LIST_DIR}/taskbar_state.cpp)
 list(APPEND LV_WIN_SOURCES

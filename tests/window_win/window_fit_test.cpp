@@ -7,6 +7,7 @@
 // through the DPI seam (under Wine the system has one DPI): the font is the
 // system's message font made for that DPI, the window's frame and work area
 // are the system's.
+#include "core/language_choice.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/ui_text.h"
@@ -15,6 +16,7 @@
 #include "window/window_controls.h"
 #include "window_win/stubs.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,10 +42,9 @@ UINT WINAPI fake_system_dpi() { return test_dpi; }
 std::vector<std::wstring> carried_languages()
 {
     std::vector<std::wstring> tags;
-    for (const wchar_t* tag : {L"en", L"de", L"fr", L"es", L"pt-BR", L"ru", L"ja", L"zh-CN", L"ar", L"qps-ploc",
-                               L"qps-plocm"})
-        if (choose_ui_language_by_tag(tag))
-            tags.push_back(tag);
+    for (size_t i = 0; i < known_language_count; ++i)
+        if (choose_ui_language_by_tag(known_languages[i].tag))
+            tags.push_back(known_languages[i].tag);
     return tags;
 }
 
