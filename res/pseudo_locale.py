@@ -3,8 +3,8 @@
 string table, as Windows' own pseudo-locales look:
 
   qps-ploc  (0x0501) every letter accented, the text in brackets and about
-            40% longer, so that a text cut off or a text left in English
-            shows at a glance;
+            40% longer (filler words at the end), so that a text cut off or
+            a text left in English shows at a glance;
   qps-plocm (0x09FF) the same, read right to left (the letters shown in
             mirrored order), for the mirrored window.
 
@@ -23,6 +23,8 @@ ACCENTED = dict(zip(
 # What stays as written: printf placeholders, the resource compiler's
 # escapes, and the product's name.
 KEPT = re.compile(r'%[-+ #0]*[0-9]*(?:\.[0-9]+)?(?:ll|l|h|I64)?[a-zA-Z%]|\\.|""|Lornvale Dizido|Lornvale')
+
+FILLER = "ļöŕéɱ îþšûɱ ðöļöŕ šîţ åɱéţ çöñšéçţéţûŕ åðîþîšçîñĝ éļîţ".split()
 
 RLO, LRE, PDF = "\u202e", "\u202a", "\u202c"
 
@@ -48,11 +50,19 @@ def pseudo(text, mirrored):
         out.append(LRE + token + PDF if mirrored and token.startswith("%") and token != "%%" else token)
         at = kept.end()
     out.append("".join(ACCENTED.get(c, c) for c in text[at:]))
-    body = "".join(out)
-    # About 40% longer, as in Windows' pseudo-locale: "!!!" groups at the end.
+    # A doubled quote (one quote in the text) as a typographic one: the
+    # preprocessor the resource compiler runs would take it for the end of
+    # the string and find the mirrored text's controls unpaired.
+    body = "".join(out).replace('""', "\u201d")
+    # About 40% longer, as in Windows' pseudo-locale, with filler words at
+    # the end. Words, not Windows' "!!!" groups: no line may break before
+    # "!" (Unicode's line breaking, which Wine follows), so a long text's
+    # padding would be one unbreakable word.
     extra = max(1, (visible_length(text) * 4 + 9) // 10 - 2)
-    pad = " ".join("!" * min(3, extra - i) for i in range(0, extra, 3))
-    body = "[" + body + " " + pad + "]"
+    pad = ""
+    while len(pad) < extra:
+        pad += ("" if not pad else " ") + FILLER[len(pad.split()) % len(FILLER)]
+    body = "[" + body + " " + pad[:extra].rstrip() + "]"
     return RLO + body + PDF if mirrored else body
 
 

@@ -3,6 +3,7 @@
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/reading_direction.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"
 #include <dbghelp.h>
@@ -69,6 +70,7 @@ struct crash_record {
     wchar_t dump_path[path_chars];
     wchar_t box_with_dump[box_text_chars];
     wchar_t box_without_dump[box_text_chars];
+    UINT box_reading;   // right to left in a language that reads so
     wchar_t module_path[module_path_chars];
     char line[crash_line_bytes];
 };
@@ -253,7 +255,7 @@ DWORD WINAPI report(void*)
         while (!crash.hidden)
             Sleep(poll_ms);
         crash.box(nullptr, facts.dump_written ? crash.box_with_dump : crash.box_without_dump, L"Lornvale Dizido",
-                  MB_OK | MB_SETFOREGROUND | MB_ICONERROR);
+                  MB_OK | MB_SETFOREGROUND | MB_ICONERROR | crash.box_reading);
     }
     // As Windows would end it, but without its own box; the setup job
     // goes with us.
@@ -387,6 +389,7 @@ void install_crash_report()
     crash.facts.exe_size = headers->OptionalHeader.SizeOfImage;
     format_text(crash.box_with_dump, box_text_chars, ui_text(IDS_CRASH_WITH_DUMP), launcher_state.install_dir);
     format_text(crash.box_without_dump, box_text_chars, ui_text(IDS_CRASH_WITHOUT_DUMP), launcher_state.install_dir);
+    crash.box_reading = box_reading_style();
     // Where the platform has the policy (64-bit Windows 7 SP1 and later),
     // an exception in a callback from the kernel is no longer swallowed:
     // its one flag, PROCESS_CALLBACK_FILTER_ENABLED, is cleared.

@@ -43,38 +43,19 @@ void apply_message_font(HWND window)
         SendMessageW(control, WM_SETFONT, (WPARAM)launcher_state.message_font, 1);
 }
 
-// Measures texts as a control draws them: with its own font (the system
-// font when it has none), in one line, or wrapped at a width.
-class text_measure {
-public:
-    explicit text_measure(HWND control) : control_(control), dc_(GetDC(control))
-    {
-        HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
-        old_ = SelectObject(dc_, font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
-    }
-    ~text_measure()
-    {
-        SelectObject(dc_, old_);
-        ReleaseDC(control_, dc_);
-    }
-    text_measure(const text_measure&) = delete;
-    text_measure& operator=(const text_measure&) = delete;
-
-    SIZE line(const wchar_t* text) const { return extent(text, 0, DT_SINGLELINE); }
-    SIZE wrapped(const wchar_t* text, int width) const { return extent(text, width, DT_WORDBREAK); }
-
-private:
-    SIZE extent(const wchar_t* text, int width, UINT flags) const
-    {
-        RECT r = {0, 0, width, 0};
-        DrawTextW(dc_, text, -1, &r, DT_CALCRECT | DT_EXPANDTABS | flags);
-        return {r.right - r.left, r.bottom - r.top};
-    }
-
-    HWND control_;
-    HDC dc_;
-    HGDIOBJ old_;
-};
+// The extent of text as the control draws it: with its own font (the
+// system font when it has none), on one line, or wrapped at wrap_width.
+static SIZE text_extent(HWND control, const wchar_t* text, int wrap_width)
+{
+    HDC dc = GetDC(control);
+    HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
+    HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(SYSTEM_FONT));
+    RECT r = {0, 0, wrap_width, 0};
+    DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_EXPANDTABS | (wrap_width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return {r.right - r.left, r.bottom - r.top};
+}
 
 static int larger(int a, int b)
 {
@@ -93,41 +74,27 @@ static SIZE button_size(SIZE label, int dpi)
 text_needs measure_text_needs(int dpi, int wrap_width)
 {
     text_needs needs = {};
-    {
-        text_measure m(launcher_state.choose_button);
-        SIZE b = button_size(m.line(ui_text(IDS_CHOOSE_BUTTON)), dpi);
-        needs.choose_width = b.cx;
-        needs.button_height = b.cy;
+    struct { HWND control; unsigned label; int* width; } buttons[] = {
+        {launcher_state.choose_button, IDS_CHOOSE_BUTTON, &needs.choose_width},
+        {launcher_state.open_logs_button, IDS_OPEN_LOGS_BUTTON, &needs.open_logs_width},
+        {launcher_state.close_button, close_labels[0], &needs.close_width},
+        {launcher_state.close_button, close_labels[1], &needs.close_width},
+    };
+    for (const auto& b : buttons) {
+        SIZE size = button_size(text_extent(b.control, ui_text(b.label), 0), dpi);
+        *b.width = larger(*b.width, size.cx);
+        needs.button_height = larger(needs.button_height, size.cy);
     }
-    {
-        text_measure m(launcher_state.open_logs_button);
-        SIZE b = button_size(m.line(ui_text(IDS_OPEN_LOGS_BUTTON)), dpi);
-        needs.open_logs_width = b.cx;
-        needs.button_height = larger(needs.button_height, b.cy);
-    }
-    {
-        text_measure m(launcher_state.close_button);
-        for (unsigned id : close_labels) {
-            SIZE b = button_size(m.line(ui_text(id)), dpi);
-            needs.close_width = larger(needs.close_width, b.cx);
-            needs.button_height = larger(needs.button_height, b.cy);
-        }
-    }
-    {
-        text_measure m(launcher_state.status_label);
-        for (unsigned id : status_texts) {
-            SIZE s = m.line(ui_text(id));
-            needs.status_width = larger(needs.status_width, s.cx);
-            needs.status_height = larger(needs.status_height, s.cy);
-        }
+    for (unsigned id : status_texts) {
+        SIZE line = text_extent(launcher_state.status_label, ui_text(id), 0);
+        needs.status_width = larger(needs.status_width, line.cx);
+        needs.status_height = larger(needs.status_height, line.cy);
     }
     if (wrap_width > 0) {
-        text_measure m(launcher_state.intro_label);
-        int length = GetWindowTextLengthW(launcher_state.intro_label);
         wchar_t intro[1024];
-        if (length < (int)(sizeof intro / sizeof *intro)) {
+        if (GetWindowTextLengthW(launcher_state.intro_label) < (int)(sizeof intro / sizeof *intro)) {
             GetWindowTextW(launcher_state.intro_label, intro, (int)(sizeof intro / sizeof *intro));
-            needs.intro_height = m.wrapped(intro, wrap_width).cy;
+            needs.intro_height = text_extent(launcher_state.intro_label, intro, wrap_width).cy;
         }
     }
     return needs;
