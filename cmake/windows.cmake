@@ -100,7 +100,7 @@ target_link_options(lv_launcher INTERFACE -Wl,--undefined=_tls_used)
 # the same, bench/reader.sh), as one unit (link-time optimisation), and the
 # linker drops every function nothing calls. Not -fdata-sections: with it ld moves the large zeroed buffers from
 # .bss into .data, into the file. tests/resource_check.py holds the file to
-# 64 KiB. The code is made at the link, so the line information is too (-g;
+# 256 KiB, string tables included. The code is made at the link, so the line information is too (-g;
 # in DWARF 4, whose file names binutils' addr2line reads for such code).
 target_compile_options(lv_launcher PUBLIC -Oz -flto -ffunction-sections -gdwarf-4)
 target_link_options(lv_launcher INTERFACE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)

@@ -72,13 +72,21 @@ tail -n 3 "$results/e2e-nodisplay.log"
 echo "== end-to-end tests (Wine under Xvfb)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   source tests/wine_env.sh; lv_wine_start; lv_wm_start
-  bash tests/wine_gtest.sh "$0" e2e "$1" "$2" "-NoDisplay*"
+  bash tests/wine_gtest.sh "$0" e2e "$1" "$2" "-NoDisplay*:LocaleWindow*"
+  # The window in the display language that LC_MESSAGES gives Wine (the
+  # locales come from tests/wine_env.sh), once per language.
+  for case in German:de_DE Japanese:ja_JP Arabic:ar_EG; do
+    LC_ALL= LC_MESSAGES=${case#*:}.UTF-8 LV_E2E_LANGUAGE=${case%%:*} \
+      bash tests/wine_gtest.sh "$0" "e2e-locale-${case#*:}" "$1" "$2" "LocaleWindow*"
+  done
   bash tests/wine_gtest.sh "$(dirname "$0")/core_win_tests.exe" core-win "$1" "$2"
   bash tests/wine_gtest.sh "$(dirname "$0")/setup_win_tests.exe" setup-win "$1" "$2"
   bash tests/wine_gtest.sh "$(dirname "$0")/settings_win_tests.exe" settings-win "$1" "$2"
   bash tests/wine_gtest.sh "$(dirname "$0")/window_win_tests.exe" window-win "$1" "$2"
   lv_wine_stop; lv_wm_stop' "$e2e" "$results" "$wresults"
 tail -n 3 "$results/e2e.log"
+echo "== the window in German, Japanese and Arabic (Wine under Xvfb, LC_MESSAGES)"
+for l in de_DE ja_JP ar_EG; do tail -n 1 "$results/e2e-locale-$l.log"; done
 echo "== the launcher's own pieces in process (Wine under Xvfb)"
 tail -n 3 "$results/core-win.log"
 echo "== setup runner in process (Wine under Xvfb)"

@@ -183,5 +183,21 @@ option_lists = [
     # and a unit n repeat the unit before them n times.
     (0x00, ["--iso", "x\uFDD0" + chr(32767)]), (0x00, ["--iso", "x\uFDD0" + chr(32766)]),
     (0x02, ["C:\\x\uFDD0" + chr(32766) + ".iso"]), (0x02, ["C:\\x\uFDD0" + chr(32756) + ".iso"]),
+    (0x00, ["--language", "de"]), (0x00, ["--language", "--iso", "a.iso"]), (0x00, ["--batch", "--language"]),
+    (0x00, ["--language", "de-" + "x" * 83]),
 ]
 write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])
+
+# The language choice: two bytes whose bits pick the offered languages (the
+# high bit of the second says that the first string is the --language tag),
+# then the tags.
+everything = 0x7FF
+language_lists = [
+    (everything, None, ["en-US"]), (everything, None, ["de-AT", "en-US"]), (everything, None, ["zh-TW", "ja-JP"]),
+    (everything, None, ["zh-Hans-HK"]), (everything, None, ["pt-PT"]), (everything, None, ["es-419"]),
+    (everything, None, ["ko-KR", "th-TH"]), (everything, None, []), (everything, "ar", ["en-US"]),
+    (everything, "xx", ["fr_CA"]), (0x601, "qps-ploc", ["qps-plocm"]), (0x006, None, ["en-GB"]),
+]
+write("language_choice", [(f"choice {i}", struct.pack("<H", bits | (0x8000 if hand is not None else 0))
+                           + utf16("\0".join(([hand] if hand is not None else []) + tags)))
+                          for i, (bits, hand, tags) in enumerate(language_lists)])
