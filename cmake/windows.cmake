@@ -30,7 +30,7 @@ file(GLOB LV_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/lang/*.rc)
 set(LV_STRING_TABLE_FILES ${CMAKE_SOURCE_DIR}/res/strings.rc ${CMAKE_SOURCE_DIR}/res/text_ids.h ${LV_LANGUAGE_FILES})
 # What the in-process tests link to read the texts as the launcher does.
 set(LV_UI_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/src/core/ui_text.cpp ${CMAKE_SOURCE_DIR}/src/core/language_choice.cpp
-    ${CMAKE_SOURCE_DIR}/res/strings.rc)
+    ${CMAKE_SOURCE_DIR}/src/core/reading_direction.cpp ${CMAKE_SOURCE_DIR}/res/strings.rc)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/strings.rc PROPERTIES OBJECT_DEPENDS "${LV_STRING_TABLE_FILES}")
 add_executable(Lornvale WIN32 ${LV_CRASH_REPORT})
 target_link_libraries(Lornvale PRIVATE lv_launcher)
@@ -39,6 +39,23 @@ target_link_libraries(Lornvale_hooks PRIVATE lv_launcher)
 target_compile_definitions(Lornvale_hooks PRIVATE LV_TEST_HOOKS)
 set_target_properties(Lornvale_hooks PROPERTIES OUTPUT_NAME Lornvale
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-hooks)
+
+# The test copy also speaks the pseudo-languages, made from the English
+# string table at build time (res/pseudo_locale.py): qps-ploc, accented and
+# longer, and qps-plocm, mirrored. They are offered like any language the
+# module carries; the shipped file has neither.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(LV_PSEUDO_RC ${CMAKE_BINARY_DIR}/res/pseudo_languages.rc)
+add_custom_command(OUTPUT ${LV_PSEUDO_RC}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc
+          ${LV_PSEUDO_RC}
+  DEPENDS ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc VERBATIM)
+add_custom_target(lv_pseudo_languages DEPENDS ${LV_PSEUDO_RC})
+set(LV_TEST_LANGUAGES_RC ${CMAKE_SOURCE_DIR}/res/test_languages.rc)
+set_source_files_properties(${LV_TEST_LANGUAGES_RC} PROPERTIES OBJECT_DEPENDS ${LV_PSEUDO_RC})
+target_sources(Lornvale_hooks PRIVATE ${LV_TEST_LANGUAGES_RC})
+add_dependencies(Lornvale_hooks lv_pseudo_languages)
+target_include_directories(Lornvale_hooks PRIVATE ${CMAKE_BINARY_DIR}/res)
 
 # The manifest as the executable carries it: the same XML without its
 # comments and indentation, which would otherwise take a 512-byte block of

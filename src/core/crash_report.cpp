@@ -5,6 +5,7 @@
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/reading_direction.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"
 #include <dbghelp.h>
@@ -88,6 +89,7 @@ struct crash_record {
     wchar_t marker_name[crash_marker_name_chars];
     wchar_t box_with_dump[box_text_chars];
     wchar_t box_without_dump[box_text_chars];
+    UINT box_reading;   // right to left in a language that reads so
     wchar_t module_path[module_path_chars];
     char line[crash_line_bytes];
 };
@@ -346,7 +348,7 @@ DWORD WINAPI report(void*)
         InterlockedExchange(&crash.marker->box_coming, 1);
     if (crash.box)
         crash.box(nullptr, facts.dump_written ? crash.box_with_dump : crash.box_without_dump, L"Lornvale Dizido",
-                  MB_OK | MB_SETFOREGROUND | MB_ICONERROR);
+                  MB_OK | MB_SETFOREGROUND | MB_ICONERROR | crash.box_reading);
     // As Windows would end it, but without its own box; the setup job
     // goes with us.
     TerminateProcess(GetCurrentProcess(), crash.code);
@@ -496,6 +498,7 @@ void install_crash_report()
     crash.facts.exe_size = headers->OptionalHeader.SizeOfImage;
     format_text(crash.box_with_dump, box_text_chars, ui_text(IDS_CRASH_WITH_DUMP), launcher_state.install_dir);
     format_text(crash.box_without_dump, box_text_chars, ui_text(IDS_CRASH_WITHOUT_DUMP), launcher_state.install_dir);
+    crash.box_reading = box_reading_style();
     // No process-wide exception policy: our own faults reach the vectored
     // handler first, also inside callbacks from the kernel, and another
     // module's fault there is left to the system as in any program, rather

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/reading_direction.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"
@@ -140,11 +141,14 @@ void show_message(const wchar_t* text, UINT icon)
 
 static int boxes_up;
 
+message_box_seams box_seams = {MessageBoxW};
+
 int show_box(const wchar_t* text, UINT style)
 {
     HWND owner = IsWindow(launcher_state.main_window) ? launcher_state.main_window : nullptr;
     ++boxes_up;
-    int answer = MessageBoxW(owner, text, L"Lornvale Dizido", style);
+    follow_reading_direction();
+    int answer = box_seams.message_box(owner, text, L"Lornvale Dizido", style | box_reading_style());
     --boxes_up;
     return answer;
 }

@@ -30,10 +30,19 @@ void report_text(size_t cap, UINT icon, unsigned id, ...);
 void show_message(const wchar_t* text, UINT icon);
 
 // A box titled "Lornvale Dizido" with the given style; returns its answer.
+// In a language that reads right to left the box does too (its text read
+// and aligned right to left, and mirrored with the process).
 // While the launcher window exists the box is owned by it: Windows keeps the
 // window disabled and the box above it until the player answers. Before the
 // window and after it, the box has no owner. Main thread only.
 int show_box(const wchar_t* text, UINT style);
+
+// The box itself, through a pointer so that a test can see the style a box
+// is asked for; the launcher never changes it.
+struct message_box_seams {
+    int (WINAPI* message_box)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT style);
+};
+extern message_box_seams box_seams;
 
 // Whether one of show_box's boxes is up (its message loop runs beneath us).
 int box_is_up();

@@ -20,5 +20,6 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/private_object.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reading_direction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/second_start.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_text.cpp)
