@@ -3,12 +3,14 @@
 ASLR, high-entropy addresses and DEP, importing only system DLLs, of which
 only kernel32 and msvcrt load with the process (the rest on first call), and
 carrying exactly its version block and its manifest with their values, and
-no debug information, and small (LIMIT_KIB below).
+no debug information, and within LIMIT_KIB below.
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
-# Lornvale.exe may grow no further than this.
-LIMIT_KIB = 64
+# Room for the launcher's texts in every language it speaks, far below what
+# debug information (about 270 KB) or a C++ runtime linked in by mistake
+# (iostreams and locales: 500 KB and more) would add.
+LIMIT_KIB = 256
 
 import argparse
 import pathlib
@@ -224,7 +226,7 @@ def main():
             missing.append("relocations (stripped)")
         return "missing: " + ", ".join(missing) if missing else None
 
-    @check("no_debug_information_and_small")
+    @check("no_debug_information_and_within_its_limit")
     def _():
         problems = []
         names = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections]
