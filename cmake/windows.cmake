@@ -52,6 +52,17 @@ set_target_properties(Lornvale_hooks PROPERTIES OUTPUT_NAME Lornvale
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-hooks)
 list(JOIN LV_WITH_COMMIT_TIME " " launch_link)
 set_target_properties(Lornvale Lornvale_hooks PROPERTIES RULE_LAUNCH_LINK "${launch_link}")
+# A new commit links them again, even when no source changed: the commit's
+# time, kept in a file that changes only with it.
+add_custom_target(lv_commit_time
+  COMMAND ${LV_WITH_COMMIT_TIME} sh -c "printf %s \"$SOURCE_DATE_EPOCH\" >commit-time.new"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different commit-time.new commit-time.txt
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/commit-time.txt
+  VERBATIM)
+add_dependencies(Lornvale lv_commit_time)
+add_dependencies(Lornvale_hooks lv_commit_time)
+set_property(TARGET Lornvale Lornvale_hooks APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/commit-time.txt)
 
 # The manifest as the executable carries it: the same XML without its
 # comments and indentation, which would otherwise take a 512-byte block of

@@ -9,11 +9,11 @@ SHA-256 of both builds' files are printed and must be the same.
 
 The second build gets the time stamp by the first one's rule (the commit's
 time, cmake/with_commit_time.sh, which the copy cannot read from git
-itself), and the first one's compiler launcher: ccache with CCACHE_BASEDIR
-hands the compiler relative paths, which the debug information shows, so a
-build through ccache is compared with another through ccache, made to
-compile everything again (CCACHE_RECACHE). A release is built without it.
-Only the Lornvale target is built there, with its Lornvale.dbg.
+itself), and without ccache, as a release is built: the first build must
+be without it too (tests/run_all.sh builds so). ccache with CCACHE_BASEDIR
+hands the compiler relative paths, and may return objects compiled in
+another folder, which the debug information shows. Only the Lornvale
+target is built there, with its Lornvale.dbg.
 """
 import argparse
 import hashlib
@@ -39,15 +39,18 @@ def commit_time():
     return out.stdout.strip() or "0"
 
 
+LAUNCHERS = ["CMAKE_C_COMPILER_LAUNCHER", "CMAKE_CXX_COMPILER_LAUNCHER"]
+
+
 def launchers(build):
-    """The -D options that give a build the compiler launchers of build."""
-    found = {"CMAKE_C_COMPILER_LAUNCHER": "", "CMAKE_CXX_COMPILER_LAUNCHER": ""}
+    """The compiler launchers (ccache) that build was configured with."""
     cache = build / "CMakeCache.txt"
+    found = []
     for line in cache.read_text(errors="replace").splitlines() if cache.exists() else []:
         name, _, value = line.partition("=")
-        if name.split(":")[0] in found:
-            found[name.split(":")[0]] = value
-    return ["-D%s=%s" % item for item in found.items()]
+        if name.split(":")[0] in LAUNCHERS and value:
+            found.append(value)
+    return found
 
 
 def copy_sources(to):
@@ -92,14 +95,18 @@ def main():
     shutil.rmtree(elsewhere.parent.parent, ignore_errors=True)
     copy_sources(elsewhere)
 
-    env = dict(os.environ, CCACHE_RECACHE="1", SOURCE_DATE_EPOCH=commit_time())
+    if launchers(first):
+        return report("Reproducible", [("first_build_without_ccache", "%s was built through %s: configure it with "
+                      "-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= and build again"
+                      % (first, " and ".join(launchers(first))))], args.junit)
+    env = dict(os.environ, CCACHE_DISABLE="1", SOURCE_DATE_EPOCH=commit_time())
     clock = ["faketime", "-f", CLOCK_AHEAD] if shutil.which("faketime") else []
     if not clock:
         print("faketime is missing (Debian faketime): the second build runs on the real clock, later")
     second = elsewhere / "build" / "mingw"
     log = first.parent / "reproducible" / "build.log"
     with open(log, "w") as out:
-        steps = [["cmake", "--preset", "mingw"] + launchers(first),
+        steps = [["cmake", "--preset", "mingw"] + ["-D%s=" % name for name in LAUNCHERS],
                  ["cmake", "--build", "--preset", "mingw", "-j2", "--target", "Lornvale"]]
         built = all(subprocess.run(clock + step, cwd=elsewhere, env=env, stdout=out, stderr=subprocess.STDOUT)
                     .returncode == 0 for step in steps)

@@ -40,22 +40,25 @@ stage() { printf '%s\t%s\n' "$1" "$2" >>"$results/stages.tsv"; }
 # Returns the command's status, or 124 when it was stopped at the bound
 # (named at once, and in overtime.tsv for summarize.py).
 bounded() {
-  local name=$1 began=$SECONDS status
+  local name=$1 began=$SECONDS status bound=${BOUND[$1]:-600}
   shift
-  timeout --kill-after=30 "${BOUND[$name]}" "$@"
+  timeout --kill-after=30 "$bound" "$@"
   status=$?
   if [ "$status" = 124 ] || [ "$status" = 137 ]; then
-    printf '%s\t%s\n' "$name" "${BOUND[$name]}" >>"$results/overtime.tsv"
-    echo "STOPPED $name: ran past its time bound of ${BOUND[$name]} s"
+    printf '%s\t%s\n' "$name" "$bound" >>"$results/overtime.tsv"
+    echo "STOPPED $name: ran past its time bound of $bound s"
     status=124
   fi
   echo "$name took $((SECONDS - began)) s" >>"$results/stage-times.log"
   return "$status"
 }
 
+# Without ccache: the Windows build is then the one a release is, which
+# tests/reproducible_check.py compares with a second build.
 build() {
   local name=$1 preset=$2 what=$3
-  cmake --preset "$preset" >/dev/null && bounded "$name" cmake --build --preset "$preset" -j"$(nproc)" \
+  cmake --preset "$preset" -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null &&
+    bounded "$name" cmake --build --preset "$preset" -j"$(nproc)" \
     >"$results/$name.log" 2>&1 && return 0
   cat "$results/$name.log"
   echo "$what build failed"; echo "0 passed, 1 failed, 0 skipped"; exit 1
