@@ -5,6 +5,25 @@ add_compile_options(-Wall -Wextra -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DN
 # No DLL of the toolchain may be needed on a player's PC.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# Two builds of one commit give the same Lornvale.exe and Lornvale.dbg
+# wherever and whenever they run (tests/reproducible_check.py builds it a
+# second time and compares): no folder of this machine in the code or its
+# debug information (source files are named from the source folder down,
+# as src/core/main.cpp), and the PE time stamp is the commit's time
+# (cmake/with_commit_time.sh, for the link and for objcopy and strip, which
+# would write the clock's time).
+# ccache with CCACHE_BASEDIR hands the compiler the sources' paths relative
+# to the build folder (../../src/...): those are mapped the same way.
+file(RELATIVE_PATH LV_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+set(LV_PREFIX_MAPS -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+if(LV_SOURCE_FROM_BUILD MATCHES "^[./]+$")
+  string(REGEX REPLACE "/$" "" LV_SOURCE_FROM_BUILD "${LV_SOURCE_FROM_BUILD}")
+  list(APPEND LV_PREFIX_MAPS -ffile-prefix-map=${LV_SOURCE_FROM_BUILD}/=)
+endif()
+add_compile_options(${LV_PREFIX_MAPS})
+add_link_options(${LV_PREFIX_MAPS})
+set(LV_WITH_COMMIT_TIME sh ${CMAKE_SOURCE_DIR}/cmake/with_commit_time.sh ${CMAKE_SOURCE_DIR})
+
 # Khronos Vulkan headers from the host, without the rest of /usr/include.
 set(LV_VK_INCLUDE ${CMAKE_BINARY_DIR}/vk-include)
 file(MAKE_DIRECTORY ${LV_VK_INCLUDE})
@@ -39,6 +58,19 @@ target_link_libraries(Lornvale_hooks PRIVATE lv_launcher)
 target_compile_definitions(Lornvale_hooks PRIVATE LV_TEST_HOOKS)
 set_target_properties(Lornvale_hooks PROPERTIES OUTPUT_NAME Lornvale
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-hooks)
+list(JOIN LV_WITH_COMMIT_TIME " " launch_link)
+set_target_properties(Lornvale Lornvale_hooks PROPERTIES RULE_LAUNCH_LINK "${launch_link}")
+# A new commit links them again, even when no source changed: the commit's
+# time, kept in a file that changes only with it.
+add_custom_target(lv_commit_time
+  COMMAND ${LV_WITH_COMMIT_TIME} sh -c "printf %s \"$SOURCE_DATE_EPOCH\" >commit-time.new"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different commit-time.new commit-time.txt
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/commit-time.txt
+  VERBATIM)
+add_dependencies(Lornvale lv_commit_time)
+add_dependencies(Lornvale_hooks lv_commit_time)
+set_property(TARGET Lornvale Lornvale_hooks APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/commit-time.txt)
 
 # The test copy also speaks the pseudo-languages, made from the English
 # string table at build time (res/pseudo_locale.py): qps-ploc, accented and
@@ -64,37 +96,33 @@ set(LV_MANIFEST_SOURCE ${CMAKE_SOURCE_DIR}/res/Lornvale.exe.manifest)
 file(READ ${LV_MANIFEST_SOURCE} manifest)
 string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
 string(REGEX REPLACE "[ \t]*\n[ \t\n]*" "\n" manifest "${manifest}")
+# The version in the four parts that the version block and the manifest
+# give (0.1 is 0.1.0.0), and as the project writes it.
+set(LV_VERSION_PARTS ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
+foreach(part PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    list(APPEND LV_VERSION_PARTS 0)
+  else()
+    list(APPEND LV_VERSION_PARTS ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN LV_VERSION_PARTS "." LV_VERSION_DOTTED)
+list(JOIN LV_VERSION_PARTS "," LV_VERSION_NUMBERS)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest CONTENT "${manifest}" @ONLY)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/lv_version.h CONTENT
+     "#define LV_VERSION_NUMBERS @LV_VERSION_NUMBERS@\n#define LV_VERSION_TEXT \"@PROJECT_VERSION@\"\n" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LV_MANIFEST_SOURCE})
 target_include_directories(lv_launcher PRIVATE ${CMAKE_BINARY_DIR}/res)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
-                            OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest;${LV_STRING_TABLE_FILES}")
+                            OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest;${CMAKE_BINARY_DIR}/res/lv_version.h;${LV_STRING_TABLE_FILES}")
 target_link_options(lv_launcher INTERFACE -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
-# The process starts in our own lornvale_start (src/core/main.cpp), without
-# the toolchain's C runtime start-up: its argument splitting, exception
-# handler, math error hooks, thread-local destructors and relocation of data
-# imported from DLLs are all unused here, and took 9.5 KB of the file.
-# Data is never imported from a DLL without its __imp_ pointer (the link
-# fails instead: nothing would fix such an address up at start), and the
-# build fails when a static constructor appears (cmake/check_imports.cmake:
-# nothing would run it).
-target_link_options(lv_launcher INTERFACE -nostartfiles -Wl,--entry=lornvale_start)
-# The library functions that only the compiled code asks for (the C
-# runtime's own, libgcc's stack probe) are asked for up front: GNU ld 2.40
-# crashes when a library member is first needed after link-time
-# optimisation, and the start-up code no longer pulls these in early. A
-# segmentation fault of ld after a change means one more belongs here: the
-# undefined symbols of the optimised object (-save-temps, nm) that no source
-# object names show which.
-foreach(symbol ___chkstk_ms calloc free malloc memcmp memmove strchr strcmp strlen strncmp)
-  target_link_options(lv_launcher INTERFACE -Wl,--undefined=${symbol})
-endforeach()
-# The C runtime's TLS directory (_tls_used), which the start-up code used to
-# bring: the loader runs the crash report's thread callback through it
-# (src/core/crash_report.cpp), which reserves stack for the report on every
-# thread.
-target_link_options(lv_launcher INTERFACE -Wl,--undefined=_tls_used)
+# The process starts in the toolchain's C runtime start-up, which calls
+# wWinMain (src/core/main.cpp). An entry point of our own saved 7.5 KB of
+# the file but no measurable time at a later start (bench/later_start.sh:
+# its medians were within the spread of repeated runs), and the linker then
+# needed a hand-kept list of library functions to pull in early.
+target_link_options(lv_launcher INTERFACE -municode)
 # The launcher mostly waits on other processes: it is built for size first
 # (-Oz; its setup reader keeps pace with a bare drain of the same output all
 # the same, bench/reader.sh), as one unit (link-time optimisation), and the
@@ -154,8 +182,9 @@ else()
   # crash address into a function and a source line.
   target_compile_options(lv_launcher PUBLIC -g)
   add_custom_command(TARGET Lornvale POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale> $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
-    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>
+    COMMAND ${LV_WITH_COMMIT_TIME} ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale>
+            $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
+    COMMAND ${LV_WITH_COMMIT_TIME} ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>
     BYPRODUCTS ${CMAKE_BINARY_DIR}/Lornvale.dbg
     VERBATIM)
 endif()

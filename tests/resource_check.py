@@ -8,9 +8,9 @@ and small (LIMIT_KIB below).
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
-# Lornvale.exe may grow no further than this: room for the string tables of
-# many languages; what it catches is debug information or a runtime linked in
-# by mistake.
+# Room for the launcher's texts in every language it speaks, far below what
+# debug information (about 270 KB) or a C++ runtime linked in by mistake
+# (iostreams and locales: 500 KB and more) would add.
 LIMIT_KIB = 256
 
 import argparse
@@ -244,7 +244,7 @@ def main():
             missing.append("relocations (stripped)")
         return "missing: " + ", ".join(missing) if missing else None
 
-    @check("no_debug_information_and_small")
+    @check("no_debug_information_and_within_its_limit")
     def _():
         problems = []
         names = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections]

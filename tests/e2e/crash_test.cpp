@@ -228,11 +228,13 @@ TEST_P(LauncherCrash, LeavesAReportAndEndsWithTheExceptionCode)
     if (c.in_launcher) {
         std::wstring sample = build_folder() + L"\\crash-sample";
         CreateDirectoryW(sample.c_str(), nullptr);
-        CopyFileW(r.path(L"logs\\launcher-crash.dmp").c_str(), (sample + L"\\launcher-crash.dmp").c_str(), FALSE);
+        EXPECT_TRUE(CopyFileW(r.path(L"logs\\launcher-crash.dmp").c_str(), (sample + L"\\launcher-crash.dmp").c_str(),
+                              FALSE))
+            << "cannot copy the dump into the crash sample (Windows error " << GetLastError() << ")";
         FILE* f = _wfopen((sample + L"\\line.txt").c_str(), L"wb");
         ASSERT_NE(f, nullptr);
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
+        EXPECT_GT(fprintf(f, "%s\n", line.c_str()), 0);
+        EXPECT_EQ(fclose(f), 0) << "the crash sample's line was not written whole";
     }
 }
 
