@@ -2,9 +2,10 @@
 // loops a core, each a process of the interpreter stand-in
 // ("python.exe --spin <ms>") that ends by itself after bound_ms at the
 // latest. The load ends with this object: each loop is ended by its own
-// process, never by name. A loop that cannot start, ends early or uses no
-// CPU time within a few seconds fails the test: a busy-PC test on an idle
-// machine would prove nothing.
+// process, never by name. A loop that cannot start, ends early or is not
+// seen spinning within a few seconds (its main thread's CPU time growing by
+// a quarter of the wall time, twice in a row over about 200 ms) fails the
+// test: a busy-PC test on an idle machine would prove nothing.
 #pragma once
 #include <windows.h>
 #include <vector>
