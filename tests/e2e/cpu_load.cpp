@@ -23,23 +23,48 @@ static bool thread_cpu_time(HANDLE thread, ULONGLONG* time)
 
 namespace {
 
-// How a loop is told from one that only started. Two loops a core share the
-// machine, so a loop alone gets half a core's time; other work on the machine
-// (a build, another test run) takes its share as well, and a 2-core machine
-// shared this way gave a loop a third of the wall time at worst. A loop that
-// waits instead of spinning gains nothing after its start, and starting a
-// process costs its main thread about 40 ms once. So a loop is busy when its
-// CPU time grew by at least a quarter of the wall time in each of two windows
-// in a row of about 200 ms: half of its fair share, still several times what
-// a start alone would give two windows running.
+// How a spinning loop is told from one that only started. Two loops a core
+// share the machine, so a loop gets half a core's time at most; whatever
+// else runs takes its share too. On a 2-core machine shared with other
+// builds and test runs, a loop's share of a 200 ms window measured 9 to 41%
+// of the wall time (the least while the loops themselves were starting),
+// and 12 to 41% over 400 ms. A loop that waits instead of spinning gains
+// nothing once it started, and starting costs its main thread about 40 ms
+// once (measured under Wine). So a loop is busy once its CPU time grew by at
+// least a fifth of the wall time over its last two windows of 200 ms: 80 ms,
+// twice what its start alone gives, and well under its share of a machine
+// busier than ours was.
 const DWORD window_ms = 200;
-const ULONGLONG share_divisor = 4;
-const int windows_needed = 2;
+const int windows_judged = 2;
+const int least_share_percent = 20;
 const DWORD patience_ms = 10000;
 
+struct sample {
+    ULONGLONG tick_ms = 0;
+    ULONGLONG cpu = 0;   // the loop's, in 100 ns units
+};
+
+// A loop's last samples, the oldest first.
 struct loop_watch {
-    ULONGLONG cpu = 0;
-    int busy_windows = 0;
+    sample samples[windows_judged + 1];
+    int taken = 0;
+    int share_percent = 0;   // over the windows judged last
+
+    void add(sample s)
+    {
+        if (taken == windows_judged + 1) {
+            for (int i = 0; i < windows_judged; ++i)
+                samples[i] = samples[i + 1];
+            --taken;
+        }
+        samples[taken++] = s;
+        if (taken == windows_judged + 1) {
+            ULONGLONG wall = (samples[taken - 1].tick_ms - samples[0].tick_ms) * 10000;
+            ULONGLONG gained = samples[taken - 1].cpu - samples[0].cpu;
+            share_percent = wall ? (int)(gained * 100 / wall) : 0;
+        }
+    }
+    bool busy() const { return taken == windows_judged + 1 && share_percent >= least_share_percent; }
 };
 
 }  // namespace
@@ -63,40 +88,34 @@ cpu_load::cpu_load(DWORD bound_ms)
         }
         loops_.push_back(pi);
     }
-    // Every loop watched in the same windows, until each was busy in enough
-    // windows in a row, one of them ended, or patience ran out.
+    // Every loop sampled at the same moments, until each is busy, one
+    // ended, or patience ran out.
     std::vector<loop_watch> watch(loops_.size());
-    for (size_t i = 0; i < loops_.size(); ++i)
-        thread_cpu_time(loops_[i].hThread, &watch[i].cpu);
     std::string why;
-    ULONGLONG start = GetTickCount64(), before = start;
-    while (why.empty()) {
-        Sleep(window_ms);
-        ULONGLONG now = GetTickCount64(), wall = (now - before) * 10000;
-        before = now;
+    for (ULONGLONG start = GetTickCount64();; Sleep(window_ms)) {
+        ULONGLONG now = GetTickCount64();
         bool all_busy = true;
         for (size_t i = 0; i < loops_.size() && why.empty(); ++i) {
-            ULONGLONG cpu = 0;
+            sample s;
+            s.tick_ms = now;
             if (WaitForSingleObject(loops_[i].hProcess, 0) != WAIT_TIMEOUT)
                 why = "busy loop " + std::to_string(i + 1) + " ended early";
-            else if (!thread_cpu_time(loops_[i].hThread, &cpu))
+            else if (!thread_cpu_time(loops_[i].hThread, &s.cpu))
                 why = "cannot read the CPU time of busy loop " + std::to_string(i + 1) + " (Windows error " +
                       std::to_string(GetLastError()) + ")";
-            else {
-                ULONGLONG gained = cpu - watch[i].cpu;
-                watch[i].cpu = cpu;
-                watch[i].busy_windows = gained * share_divisor >= wall ? watch[i].busy_windows + 1 : 0;
-                all_busy = all_busy && watch[i].busy_windows >= windows_needed;
-            }
+            watch[i].add(s);
+            all_busy = all_busy && watch[i].busy();
         }
-        if (why.empty() && all_busy)
+        if (!why.empty() || all_busy)
             break;
-        if (why.empty() && now - start >= patience_ms) {
-            for (size_t i = 0; i < loops_.size(); ++i)
-                if (watch[i].busy_windows < windows_needed)
+        if (now - start >= patience_ms) {
+            for (size_t i = 0; i < loops_.size() && why.empty(); ++i)
+                if (!watch[i].busy())
                     why = "busy loop " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                          " never used a quarter of the wall time in " + std::to_string(windows_needed) +
-                          " windows of " + std::to_string(window_ms) + " ms in a row";
+                          " never gained " + std::to_string(least_share_percent) + "% of the wall time as CPU time over " +
+                          std::to_string(windows_judged * window_ms) + " ms (" +
+                          std::to_string(watch[i].share_percent) + "% the last time)";
+            break;
         }
     }
     running_ = why.empty();

@@ -4,8 +4,8 @@
 // latest. The load ends with this object: each loop is ended by its own
 // process, never by name. A loop that cannot start, ends early or is not
 // seen spinning within a few seconds (its main thread's CPU time growing by
-// a quarter of the wall time, twice in a row over about 200 ms) fails the
-// test: a busy-PC test on an idle machine would prove nothing.
+// a fifth of the wall time over about 400 ms) fails the test: a busy-PC test
+// on an idle machine would prove nothing.
 #pragma once
 #include <windows.h>
 #include <vector>
