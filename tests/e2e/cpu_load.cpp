@@ -26,18 +26,19 @@ namespace {
 // How a spinning loop is told from one that only started. Two loops a core
 // share the machine, so a loop gets half a core's time at most; whatever
 // else runs takes its share too. On a 2-core machine shared with other
-// builds and test runs, a loop's share of a 200 ms window measured 9 to 41%
-// of the wall time (the least while the loops themselves were starting),
-// and 12 to 41% over 400 ms. A loop that waits instead of spinning gains
-// nothing once it started, and starting costs its main thread about 40 ms
-// once (measured under Wine). So a loop is busy once its CPU time grew by at
-// least a fifth of the wall time over its last two windows of 200 ms: 80 ms,
-// twice what its start alone gives, and well under its share of a machine
-// busier than ours was.
+// builds and test runs, a loop's share of the wall time measured 9 to 41%
+// over 200 ms, and 2 to 46% over 400 ms: the least while the loops were
+// still starting, 18 to 24% at worst once they ran, and every loop was past
+// a fifth within 2.5 s. A loop that waits instead of spinning gains nothing
+// once it started, and starting costs its main thread about 40 ms once
+// (measured under Wine). So a loop is busy once its CPU time grew by at
+// least a fifth of the wall time over its last two windows of 200 ms
+// (80 ms, twice what its start alone gives), with time to get there on a
+// machine busier than ours was.
 const DWORD window_ms = 200;
 const int windows_judged = 2;
 const int least_share_percent = 20;
-const DWORD patience_ms = 10000;
+const DWORD patience_ms = 30000;
 
 struct sample {
     ULONGLONG tick_ms = 0;

@@ -3,7 +3,7 @@
 // ("python.exe --spin <ms>") that ends by itself after bound_ms at the
 // latest. The load ends with this object: each loop is ended by its own
 // process, never by name. A loop that cannot start, ends early or is not
-// seen spinning within a few seconds (its main thread's CPU time growing by
+// seen spinning within 30 s (its main thread's CPU time growing by
 // a fifth of the wall time over about 400 ms) fails the test: a busy-PC test
 // on an idle machine would prove nothing.
 #pragma once
