@@ -355,15 +355,15 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
 // comes 300 ms after the flood, while the pane rests after bringing in the
 // whole text (up to 500 ms): once the output pauses, the newest line is due
 // within 100 ms whatever that rest. On a shared two-core machine this lag
-// measured 98 to 229 ms, quiet or busy; with the pause rule taken out, 79
+// measured 98 to 229 ms, quiet or busy; with the pause rule taken out, 18
 // to 539 ms: the rest is eight times the window's work in the last update,
 // and when that update was cheap the rest is over before the tail comes, so
 // a round without the rule can look as quick as one with it (79, 526 and
-// 539 ms in three rounds). The least of three rounds would miss that, so
-// the median of three is held, to 300 ms: the goal is 250, and other
-// processes only ever add to the lag (with a load average of 14 on the two
-// cores, a median of three measured 313 ms). The busy case keeps room for a
-// busier machine.
+// 539 ms in three rounds; 18, 513 and 513 in three more; 154 busy). The
+// least of three rounds would miss that, so the median of three is held,
+// to 300 ms: the goal is 250, and other processes only ever add to the lag
+// (with a load average of 14 on the two cores, a median of three measured
+// 313 ms). The busy case keeps room for a busier machine.
 TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
 {
     for (bool busy : {false, true}) {
