@@ -556,8 +556,9 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
     // milliseconds, but the slowest of some 200 round trips is whatever the
     // machine's worst moment was: on a shared 2-core machine under a load
     // average of 14, the 95th percentile measured 49 ms and the slowest
-    // 92 ms. So the 95th percentile must stay under 100 ms, and no answer
-    // may take a second.
+    // 92 ms; a window thread that took its messages only every 200 ms
+    // measured 152 ms. So the 95th percentile must stay under 100 ms, and no
+    // answer may take a second.
     std::vector<double> answers_ms;
     while (!log_has(r, check_gave_up)) {
         DWORD_PTR result = 0;
