@@ -57,6 +57,15 @@ bounded() {
 # tests/reproducible_check.py compares with a second build.
 build() {
   local name=$1 preset=$2 what=$3
+  # Objects that ccache made stay "up to date" once the launcher is taken
+  # away: a Windows build folder that this script did not make without one,
+  # or that was configured with one since, is made anew.
+  if [ "$preset" = mingw ] && [ -d "build/$preset" ] && { [ ! -f "build/$preset/.made-without-launcher" ] ||
+       grep -qE '^CMAKE_(C|CXX)_COMPILER_LAUNCHER:[A-Z]+=.+' "build/$preset/CMakeCache.txt" 2>/dev/null; }; then
+    echo "   build/$preset may hold objects made through a compiler launcher: building it anew without one"
+    rm -rf "build/$preset"
+  fi
+  mkdir -p "build/$preset" && touch "build/$preset/.made-without-launcher"
   cmake --preset "$preset" -DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= >/dev/null &&
     bounded "$name" cmake --build --preset "$preset" -j"$(nproc)" \
     >"$results/$name.log" 2>&1 && return 0
