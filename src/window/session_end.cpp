@@ -56,5 +56,5 @@ void on_session_end(WPARAM ending, LPARAM reason)
     end_setup_script();
     launcher_state.setup_done = 0;
     // Windows may end us at any moment once we return: the status is ours.
-    session_seams.end_process(exit_failure);
+    session_seams.end_process(exit_session_ended);
 }

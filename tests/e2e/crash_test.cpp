@@ -303,7 +303,7 @@ TEST_P(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
 
     launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
     answer_box(second.id, L"Lornvale Dizido", IDOK, 15000);   // whatever it says of the other launcher
-    EXPECT_EQ(second.wait(), 1u);
+    EXPECT_EQ(second.wait(), exit_failure);
 
     box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
     EXPECT_TRUE(b.found);

@@ -164,7 +164,7 @@ TEST(WindowAccess, ControlsHaveNamesAndTheBarItsValue)
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     EXPECT_EQ(read_accessible(ui.progress).value, L"40%");
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // Every new stage, the wait for the disc image and the run's end are
@@ -196,7 +196,7 @@ TEST(WindowAccess, StatusChangesAreAnnouncedNotProgress)
         texts.push_back(a.text);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Checking the disc image", L"Extracting the game data", waiting}));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // 3,000 stage lines in a row: about two announcements a second, and the
@@ -238,7 +238,7 @@ TEST(WindowAccess, StageFloodIsAnnouncedAtAPaceAndItsLastStage)
     EXPECT_TRUE(failure.found);
     EXPECT_TRUE(pump_until([&] { return listener.heard_text(stopped); }, 5000));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 namespace {
@@ -393,5 +393,5 @@ TEST(WindowAccess, KeyboardReachesAndLeavesTheOutput)
     box failure = answer_box(l.id, caption, IDOK);
     EXPECT_TRUE(failure.found);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }

@@ -116,7 +116,7 @@ TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)
     expect_layout(ui, c.example);
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +166,7 @@ TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAgain)
     EXPECT_TRUE(ui.alive());
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(WindowFirstStart, AsksForTheImageThenBuildsAndPlays)
     EXPECT_NE(ui.text(ui.output).find(L"stage Building the game\r\n"), std::wstring::npos);
 
     r.write(L"second.go", "");
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
     EXPECT_TRUE(log_has(r, "disc image chosen: " + utf8(r.path(L"disc.iso"))));
     EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 1, need-iso 0)"));
     auto calls = r.python_calls();
@@ -145,7 +145,7 @@ TEST(WindowClose, DuringARunNoKeepsItYesEndsScriptAndGrandchild)
 
     ui.click(ui.close);
     EXPECT_TRUE(answer_box(l.id, caption, IDYES).found);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
     EXPECT_TRUE(log_has(r, "build cancelled by the player"));
     EXPECT_EQ(ended_with(script), 1u);
     EXPECT_EQ(ended_with(sleeper), 1u);
@@ -175,7 +175,7 @@ TEST(WindowClose, RunEndsWhileTheQuestionIsShown)
             ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
             EXPECT_TRUE(answer_box(l.id, caption, IDYES).found);
         }
-        EXPECT_EQ(l.wait(), 0u);
+        EXPECT_EQ(l.wait(), exit_ok);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
         EXPECT_EQ(r.game_record().empty(), !c.game_runs);
     }
@@ -274,7 +274,7 @@ TEST(WindowStart, FirstStartFailsAndAChoiceFailsToo)
     EXPECT_EQ(ui.text(ui.close), L"Close");
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 TEST(WindowChoose, CancelledDialogChangesNothing)
@@ -298,7 +298,7 @@ TEST(WindowChoose, CancelledDialogChangesNothing)
     EXPECT_TRUE(ui.enabled(ui.choose));
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // The pane lifts the edit control's default limit, so it really grows past
@@ -325,7 +325,7 @@ TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
     EXPECT_EQ(text.substr(0, 2000), std::wstring(1998, L'x') + L"\r\n");
     EXPECT_EQ(text.substr(text.size() - 7), L"after\r\n");
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // A flood of output: once it is over, the pane holds what adding every line
@@ -347,7 +347,7 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     std::vector<std::string> log = r.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "  " + std::string(99, 'x')), 5000);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // A flood that pauses: the pane shows the newest line soon after the status
@@ -401,7 +401,7 @@ TEST(WindowOutput, AfterABurstThePaneHoldsTheTextOfAddingLinesOneByOne)
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // Anyone on the desktop can post the setup's message numbers to the window,
@@ -438,7 +438,7 @@ TEST(WindowOutput, ForeignSetupMessagesAreHarmless)
     EXPECT_EQ(ended_lines(), 1);
     EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 1, need-iso 0)"));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
 }
 
 // "Open logs folder" hands the folder to the shell: Wine's explorer shows it.
@@ -462,7 +462,7 @@ TEST(WindowOpenLogs, ShowsTheLogsFolderAndLogsNothing)
     EXPECT_EQ(ui.text(ui.status), waiting);
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // Esc is the Close/Cancel button: the question during a run, else the window
@@ -489,7 +489,7 @@ TEST(WindowKeyboard, EscapeAsksDuringARunAndClosesOtherwise)
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     ui.press_escape();
     EXPECT_TRUE(ui.wait_gone());
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 namespace {
@@ -552,7 +552,7 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
     RecordProperty("slowest_answer_ms", std::to_string(slowest_ms));
     EXPECT_LT(slowest_ms, 100.0);
     EXPECT_GE(sent, 20) << "the check was not measured throughout";
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
     expect_software_and_game(r);
 }
 
@@ -576,7 +576,7 @@ TEST(WindowVulkanCheck, CloseOrEscapeDuringTheCheckClosesAndTheGameFollows)
         EXPECT_TRUE(ui.wait_gone(5000));
         EXPECT_FALSE(log_has(r, check_gave_up)) << "closed only once the check was over";
         EXPECT_FALSE(box_shown(l.id, caption, 0));
-        EXPECT_EQ(l.wait(), 0u);
+        EXPECT_EQ(l.wait(), exit_ok);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
         expect_software_and_game(r);
     }
@@ -611,7 +611,7 @@ TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
     for (const std::wstring& args : {L"--iso " + quoted(r.path(L"disc.iso")), quoted(r.path(L"disc.iso"))}) {
         SCOPED_TRACE(utf8(args));
         launch second = r.start(args);
-        EXPECT_EQ(second.wait(), 1u);
+        EXPECT_EQ(second.wait(), exit_failure);
         EXPECT_TRUE(log_has(r, refused));
         ASSERT_TRUE(ui.sync());
         EXPECT_EQ(r.python_calls().size(), 1u) << "a run started behind the box";
@@ -623,11 +623,11 @@ TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
     ASSERT_TRUE(ui.wait_text(ui.status, stopped));
     EXPECT_TRUE(wait_until([&] { return ui.enabled(ui.window); }));
     launch taken = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
-    EXPECT_EQ(taken.wait(), 0u);
+    EXPECT_EQ(taken.wait(), exit_ok);
     EXPECT_TRUE(wait_until([&] { return r.python_calls().size() == 2; }));
     EXPECT_TRUE(answer_box(first.id, caption, IDOK).found);   // the second run fails the same way
     ui.click(ui.close);
-    EXPECT_EQ(first.wait(), 1u);
+    EXPECT_EQ(first.wait(), exit_failure);
 }
 
 // A run fails while the close question is up: the failure is logged at once
@@ -660,7 +660,7 @@ TEST(WindowBoxes, ARunThatFailsUnderTheQuestionIsToldAfterTheAnswer)
             ASSERT_TRUE(ui.wait_text(ui.status, stopped));
             ui.click(ui.close);
         }
-        EXPECT_EQ(l.wait(), 1u);
+        EXPECT_EQ(l.wait(), exit_failure);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
     }
 }
@@ -710,7 +710,7 @@ TEST(WindowSessionEnd, ABuildHoldsTheSessionEndAndEndsWithIt)
     ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
     EXPECT_EQ(answer, (DWORD_PTR)FALSE);
     SendMessageTimeoutW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
     EXPECT_TRUE(log_has(r, "the Windows session ended during the build (log-off); the build was stopped"));
     EXPECT_EQ(ended_with(script), 1u);
     EXPECT_EQ(ended_with(sleeper), 1u);

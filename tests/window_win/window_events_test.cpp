@@ -545,7 +545,7 @@ TEST_F(WindowEvents, TheSessionEndedDuringARunEndsItWithStatusOne)
         launcher_state.setup_done = 1;   // "@done" came, but the script did not end
         query_end(window, c.reason);
         SendMessageW(window, WM_ENDSESSION, TRUE, c.reason);
-        EXPECT_EQ(session_calls, (std::vector<std::string>{building, "exit 1"}));
+        EXPECT_EQ(session_calls, (std::vector<std::string>{building, "exit " + std::to_string(exit_session_ended)}));
         EXPECT_EQ(stubs.scripts_ended, 1);
         EXPECT_EQ(launcher_state.setup_done, 0);
         std::vector<std::string> log = log_lines();
