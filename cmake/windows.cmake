@@ -5,6 +5,25 @@ add_compile_options(-Wall -Wextra -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DN
 # No DLL of the toolchain may be needed on a player's PC.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# Two builds of one commit give the same Lornvale.exe and Lornvale.dbg
+# wherever and whenever they run (tests/reproducible_check.py builds it a
+# second time and compares): no folder of this machine in the code or its
+# debug information (source files are named from the source folder down,
+# as src/core/main.cpp), and the PE time stamp is the commit's time
+# (cmake/with_commit_time.sh, for the link and for objcopy and strip, which
+# would write the clock's time).
+# ccache with CCACHE_BASEDIR hands the compiler the sources' paths relative
+# to the build folder (../../src/...): those are mapped the same way.
+file(RELATIVE_PATH LV_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+set(LV_PREFIX_MAPS -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+if(LV_SOURCE_FROM_BUILD MATCHES "^[./]+$")
+  string(REGEX REPLACE "/$" "" LV_SOURCE_FROM_BUILD "${LV_SOURCE_FROM_BUILD}")
+  list(APPEND LV_PREFIX_MAPS -ffile-prefix-map=${LV_SOURCE_FROM_BUILD}/=)
+endif()
+add_compile_options(${LV_PREFIX_MAPS})
+add_link_options(${LV_PREFIX_MAPS})
+set(LV_WITH_COMMIT_TIME sh ${CMAKE_SOURCE_DIR}/cmake/with_commit_time.sh ${CMAKE_SOURCE_DIR})
+
 # Khronos Vulkan headers from the host, without the rest of /usr/include.
 set(LV_VK_INCLUDE ${CMAKE_BINARY_DIR}/vk-include)
 file(MAKE_DIRECTORY ${LV_VK_INCLUDE})
@@ -23,7 +42,15 @@ set(LV_CRASH_REPORT ${CMAKE_SOURCE_DIR}/src/core/crash_report.cpp)
 set(LV_LAUNCHER_SOURCES ${LV_PURE_SOURCES} ${LV_WIN_SOURCES})
 list(REMOVE_ITEM LV_LAUNCHER_SOURCES ${LV_CRASH_REPORT})
 add_library(lv_launcher OBJECT ${LV_LAUNCHER_SOURCES} ${CMAKE_SOURCE_DIR}/res/launcher.rc)
-target_include_directories(lv_launcher PUBLIC ${CMAKE_SOURCE_DIR}/src ${LV_VK_INCLUDE})
+target_include_directories(lv_launcher PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/res ${LV_VK_INCLUDE})
+# The string tables (res/strings.rc, one file per language in res/lang) are
+# remade when any of them changes.
+file(GLOB LV_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/lang/*.rc)
+set(LV_STRING_TABLE_FILES ${CMAKE_SOURCE_DIR}/res/strings.rc ${CMAKE_SOURCE_DIR}/res/text_ids.h ${LV_LANGUAGE_FILES})
+# What the in-process tests link to read the texts as the launcher does.
+set(LV_UI_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/src/core/ui_text.cpp ${CMAKE_SOURCE_DIR}/src/core/language_choice.cpp
+    ${CMAKE_SOURCE_DIR}/src/core/reading_direction.cpp ${CMAKE_SOURCE_DIR}/res/strings.rc)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/strings.rc PROPERTIES OBJECT_DEPENDS "${LV_STRING_TABLE_FILES}")
 add_executable(Lornvale WIN32 ${LV_CRASH_REPORT})
 target_link_libraries(Lornvale PRIVATE lv_launcher)
 add_executable(Lornvale_hooks WIN32 ${LV_CRASH_REPORT})
@@ -31,6 +58,36 @@ target_link_libraries(Lornvale_hooks PRIVATE lv_launcher)
 target_compile_definitions(Lornvale_hooks PRIVATE LV_TEST_HOOKS)
 set_target_properties(Lornvale_hooks PROPERTIES OUTPUT_NAME Lornvale
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-hooks)
+list(JOIN LV_WITH_COMMIT_TIME " " launch_link)
+set_target_properties(Lornvale Lornvale_hooks PROPERTIES RULE_LAUNCH_LINK "${launch_link}")
+# A new commit links them again, even when no source changed: the commit's
+# time, kept in a file that changes only with it.
+add_custom_target(lv_commit_time
+  COMMAND ${LV_WITH_COMMIT_TIME} sh -c "printf %s \"$SOURCE_DATE_EPOCH\" >commit-time.new"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different commit-time.new commit-time.txt
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/commit-time.txt
+  VERBATIM)
+add_dependencies(Lornvale lv_commit_time)
+add_dependencies(Lornvale_hooks lv_commit_time)
+set_property(TARGET Lornvale Lornvale_hooks APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/commit-time.txt)
+
+# The test copy also speaks the pseudo-languages, made from the English
+# string table at build time (res/pseudo_locale.py): qps-ploc, accented and
+# longer, and qps-plocm, mirrored. They are offered like any language the
+# module carries; the shipped file has neither.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(LV_PSEUDO_RC ${CMAKE_BINARY_DIR}/res/pseudo_languages.rc)
+add_custom_command(OUTPUT ${LV_PSEUDO_RC}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc
+          ${LV_PSEUDO_RC}
+  DEPENDS ${CMAKE_SOURCE_DIR}/res/pseudo_locale.py ${CMAKE_SOURCE_DIR}/res/lang/en.rc VERBATIM)
+add_custom_target(lv_pseudo_languages DEPENDS ${LV_PSEUDO_RC})
+set(LV_TEST_LANGUAGES_RC ${CMAKE_SOURCE_DIR}/res/test_languages.rc)
+set_source_files_properties(${LV_TEST_LANGUAGES_RC} PROPERTIES OBJECT_DEPENDS ${LV_PSEUDO_RC})
+target_sources(Lornvale_hooks PRIVATE ${LV_TEST_LANGUAGES_RC})
+add_dependencies(Lornvale_hooks lv_pseudo_languages)
+target_include_directories(Lornvale_hooks PRIVATE ${CMAKE_BINARY_DIR}/res)
 
 # The manifest as the executable carries it: the same XML without its
 # comments and indentation, which would otherwise take a 512-byte block of
@@ -39,43 +96,39 @@ set(LV_MANIFEST_SOURCE ${CMAKE_SOURCE_DIR}/res/Lornvale.exe.manifest)
 file(READ ${LV_MANIFEST_SOURCE} manifest)
 string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
 string(REGEX REPLACE "[ \t]*\n[ \t\n]*" "\n" manifest "${manifest}")
+# The version in the four parts that the version block and the manifest
+# give (0.1 is 0.1.0.0), and as the project writes it.
+set(LV_VERSION_PARTS ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR})
+foreach(part PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    list(APPEND LV_VERSION_PARTS 0)
+  else()
+    list(APPEND LV_VERSION_PARTS ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN LV_VERSION_PARTS "." LV_VERSION_DOTTED)
+list(JOIN LV_VERSION_PARTS "," LV_VERSION_NUMBERS)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest CONTENT "${manifest}" @ONLY)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/res/lv_version.h CONTENT
+     "#define LV_VERSION_NUMBERS @LV_VERSION_NUMBERS@\n#define LV_VERSION_TEXT \"@PROJECT_VERSION@\"\n" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LV_MANIFEST_SOURCE})
 target_include_directories(lv_launcher PRIVATE ${CMAKE_BINARY_DIR}/res)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/launcher.rc PROPERTIES
-                            OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest)
+                            OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/res/Lornvale.min.manifest;${CMAKE_BINARY_DIR}/res/lv_version.h;${LV_STRING_TABLE_FILES}")
 target_link_options(lv_launcher INTERFACE -mwindows
                     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
-# The process starts in our own lornvale_start (src/core/main.cpp), without
-# the toolchain's C runtime start-up: its argument splitting, exception
-# handler, math error hooks, thread-local destructors and relocation of data
-# imported from DLLs are all unused here, and took 9.5 KB of the file.
-# Data is never imported from a DLL without its __imp_ pointer (the link
-# fails instead: nothing would fix such an address up at start), and the
-# build fails when a static constructor appears (cmake/check_imports.cmake:
-# nothing would run it).
-target_link_options(lv_launcher INTERFACE -nostartfiles -Wl,--entry=lornvale_start)
-# The library functions that only the compiled code asks for (the C
-# runtime's own, libgcc's stack probe) are asked for up front: GNU ld 2.40
-# crashes when a library member is first needed after link-time
-# optimisation, and the start-up code no longer pulls these in early. A
-# segmentation fault of ld after a change means one more belongs here: the
-# undefined symbols of the optimised object (-save-temps, nm) that no source
-# object names show which.
-foreach(symbol ___chkstk_ms calloc free malloc memcmp memmove strchr strcmp strlen strncmp)
-  target_link_options(lv_launcher INTERFACE -Wl,--undefined=${symbol})
-endforeach()
-# The C runtime's TLS directory (_tls_used), which the start-up code used to
-# bring: the loader runs the crash report's thread callback through it
-# (src/core/crash_report.cpp), which reserves stack for the report on every
-# thread.
-target_link_options(lv_launcher INTERFACE -Wl,--undefined=_tls_used)
+# The process starts in the toolchain's C runtime start-up, which calls
+# wWinMain (src/core/main.cpp). An entry point of our own saved 7.5 KB of
+# the file but no measurable time at a later start (bench/later_start.sh:
+# its medians were within the spread of repeated runs), and the linker then
+# needed a hand-kept list of library functions to pull in early.
+target_link_options(lv_launcher INTERFACE -municode)
 # The launcher mostly waits on other processes: it is built for size first
 # (-Oz; its setup reader keeps pace with a bare drain of the same output all
 # the same, bench/reader.sh), as one unit (link-time optimisation), and the
 # linker drops every function nothing calls. Not -fdata-sections: with it ld moves the large zeroed buffers from
 # .bss into .data, into the file. tests/resource_check.py holds the file to
-# 64 KiB. The code is made at the link, so the line information is too (-g;
+# 256 KiB, string tables included. The code is made at the link, so the line information is too (-g;
 # in DWARF 4, whose file names binutils' addr2line reads for such code).
 target_compile_options(lv_launcher PUBLIC -Oz -flto -ffunction-sections -gdwarf-4)
 target_link_options(lv_launcher INTERFACE -Oz -flto -g -gdwarf-4 -Wl,--gc-sections)
@@ -129,8 +182,9 @@ else()
   # crash address into a function and a source line.
   target_compile_options(lv_launcher PUBLIC -g)
   add_custom_command(TARGET Lornvale POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale> $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
-    COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>
+    COMMAND ${LV_WITH_COMMIT_TIME} ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:Lornvale>
+            $<TARGET_FILE_DIR:Lornvale>/Lornvale.dbg
+    COMMAND ${LV_WITH_COMMIT_TIME} ${CMAKE_STRIP} --strip-all $<TARGET_FILE:Lornvale>
     BYPRODUCTS ${CMAKE_BINARY_DIR}/Lornvale.dbg
     VERBATIM)
 endif()

@@ -6,7 +6,9 @@ pkgs=(cmake make g++ python3 googletest
       wine wine64 xvfb xauth openbox
       libvulkan-dev mesa-vulkan-drivers
       python3-pefile imagemagick genisoimage
-      clang libclang-rt-14-dev clang-tidy ccache)
+      locales   # the locales whose display language the tests give Wine (tests/wine_env.sh)
+      fonts-dejavu-core fonts-wqy-microhei   # glyphs for Russian and Arabic, Japanese and Chinese
+      clang libclang-rt-14-dev clang-tidy ccache faketime)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,6 +5,12 @@
 #   bash scripts/screenshot.sh [out.png]       (default docs/window.png)
 #   bash scripts/screenshot.sh --high-contrast [out.png]
 #                                  (default docs/window-high-contrast.png)
+#   bash scripts/screenshot.sh [--language TAG] [--dpi N] [out.png]
+#                                  (default docs/window-TAG-PERCENT.png, e.g.
+#                                  docs/window-de-150.png for --language de --dpi 144)
+# --language starts the launcher with that language (its --language option);
+# --dpi sets the prefix's system DPI (HKCU\Control Panel\Desktop LogPixels)
+# for the picture and puts the prefix's own value back afterwards.
 # --high-contrast sets a black, white and yellow colour scheme in the test
 # prefix (HKCU\Control Panel\Colors) and turns the visual style off, as
 # Windows does in high contrast, for the picture, and puts the prefix's own
@@ -28,13 +34,22 @@ lv_high_contrast_colors=(
   GradientActiveTitle "0 0 0" GradientInactiveTitle "0 0 0")
 
 lv_window_screenshot() {
-  local contrast=0
-  if [ "${1:-}" = "--high-contrast" ]; then
-    contrast=1
-    shift
-  fi
+  local contrast=0 language="" dpi=""
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --high-contrast) contrast=1; shift ;;
+      --language) language=$2; shift 2 ;;
+      --dpi) dpi=$2; shift 2 ;;
+      *) break ;;
+    esac
+  done
   local out=${1:-$top/docs/window.png}
   [ $contrast = 1 ] && out=${1:-$top/docs/window-high-contrast.png}
+  if [ -n "$language$dpi" ] && [ -z "${1:-}" ]; then
+    out="$top/docs/window-${language:-en}-$(( ${dpi:-96} * 100 / 96 )).png"
+  fi
+  local launcher_args=()
+  [ -n "$language" ] && launcher_args=(--language "$language")
   export LV_BUILD=${LV_BUILD:-$top/build/mingw}
   local rel="$LV_BUILD/screenshot-release"
   rm -rf "$rel"
@@ -71,7 +86,12 @@ SCENARIO
   [ $contrast = 1 ] && colors="${lv_high_contrast_colors[*]@Q}"
   xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     source "$0/tests/wine_env.sh"; lv_wine_start; lv_wm_start
-    rel=$1; out=$2; eval "colors=($3)"
+    rel=$1; out=$2; eval "colors=($3)"; dpi=$4; shift 4
+    desktop="HKCU\\Control Panel\\Desktop"
+    if [ -n "$dpi" ]; then
+      old_dpi=$(wine reg query "$desktop" /v LogPixels 2>/dev/null | tr -d "\r" | awk "/LogPixels/ {print \$3}")
+      wine reg add "$desktop" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    fi
     key="HKCU\\Control Panel\\Colors"
     theme="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager"
     if [ ${#colors[@]} -gt 0 ]; then
@@ -82,7 +102,7 @@ SCENARIO
         wine reg add "$key" /v "${colors[i]}" /t REG_SZ /d "${colors[i+1]}" /f >/dev/null 2>&1
       done
     fi
-    wine "$rel/Lornvale.exe" --iso "$(winepath -w "$rel/disc.iso" 2>/dev/null)" >/dev/null 2>&1 &
+    wine "$rel/Lornvale.exe" "$@" --iso "$(winepath -w "$rel/disc.iso" 2>/dev/null)" >/dev/null 2>&1 &
     launcher=$!
     for i in $(seq 1 300); do [ -f "$rel/shot.ready" ] && break; sleep 0.2; done
     sleep 2   # let the window paint its last lines
@@ -96,7 +116,14 @@ SCENARIO
       wine reg delete "$theme" /v ThemeActive /f >/dev/null 2>&1
       [ -s "$rel/theme.reg" ] && wine reg import "$(winepath -w "$rel/theme.reg")" >/dev/null 2>&1
     fi
-    lv_wine_stop; lv_wm_stop' "$top" "$rel" "$out" "$colors"
+    if [ -n "$dpi" ]; then
+      if [ -n "$old_dpi" ]; then
+        wine reg add "$desktop" /v LogPixels /t REG_DWORD /d "$((old_dpi))" /f >/dev/null 2>&1
+      else
+        wine reg delete "$desktop" /v LogPixels /f >/dev/null 2>&1
+      fi
+    fi
+    lv_wine_stop; lv_wm_stop' "$top" "$rel" "$out" "$colors" "$dpi" "${launcher_args[@]}"
   [ -f "$out" ] && echo "saved $out"
 }
 

@@ -2,13 +2,16 @@
 """Checks the built Lornvale.exe as a file: a 64-bit GUI executable with
 ASLR, high-entropy addresses and DEP, importing only system DLLs, of which
 only kernel32 and msvcrt load with the process (the rest on first call), and
-carrying exactly its version block and its manifest with their values, and
-no debug information, and small (LIMIT_KIB below).
+carrying exactly its version block and its manifest with their values and
+the string tables of every language in res/lang, and no debug information,
+and small (LIMIT_KIB below).
 
     python3 tests/resource_check.py <mingw build dir> --junit <report.xml>
 """
-# Lornvale.exe may grow no further than this.
-LIMIT_KIB = 64
+# Room for the launcher's texts in every language it speaks, far below what
+# debug information (about 270 KB) or a C++ runtime linked in by mistake
+# (iostreams and locales: 500 KB and more) would add.
+LIMIT_KIB = 256
 
 import argparse
 import pathlib
@@ -19,13 +22,15 @@ import xml.etree.ElementTree as ET
 from io import BytesIO
 from check_report import report
 
+TOP = pathlib.Path(__file__).resolve().parent.parent
+
 try:
     import pefile
 except ImportError:  # a python3 of its own on PATH: use Debian's python3-pefile
     sys.path.append("/usr/lib/python3/dist-packages")
     import pefile
 
-RT_VERSION, RT_MANIFEST = 16, 24
+RT_STRING, RT_VERSION, RT_MANIFEST = 6, 16, 24
 LANG_EN_US = 0x0409
 START_DLLS = {"kernel32.dll", "msvcrt.dll"}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll",
@@ -85,6 +90,21 @@ def check(name):
 def as_tuple(node):
     children = tuple(as_tuple(c) for c in node)
     return (node.tag, tuple(sorted(node.attrib.items())), (node.text or "").strip(), children)
+
+
+def string_blocks():
+    """The string blocks (16 ids each) that res/text_ids.h's ids fill."""
+    ids = re.findall(r"#define\s+IDS_\w+\s+(\d+)", (TOP / "res" / "text_ids.h").read_text())
+    return sorted({int(i) // 16 + 1 for i in ids})
+
+
+def table_languages():
+    """The LANGID of each string table in res/lang."""
+    langs = []
+    for f in sorted((TOP / "res" / "lang").glob("*.rc")):
+        m = re.search(r"^LANGUAGE\s+(0x[0-9A-Fa-f]+|\d+)\s*,\s*(0x[0-9A-Fa-f]+|\d+)", f.read_text("utf-8"), re.M)
+        langs.append(int(m.group(1), 0) | (int(m.group(2), 0) << 10))
+    return langs
 
 
 def resources(pe):
@@ -224,7 +244,7 @@ def main():
             missing.append("relocations (stripped)")
         return "missing: " + ", ".join(missing) if missing else None
 
-    @check("no_debug_information_and_small")
+    @check("no_debug_information_and_within_its_limit")
     def _():
         problems = []
         names = [s.Name.rstrip(b"\0").decode("ascii", "replace") for s in pe.sections]
@@ -270,10 +290,11 @@ def main():
             problems.append("no delay-loaded DLL found")
         return "; ".join(problems) or None
 
-    @check("exactly_one_version_and_one_manifest")
+    @check("exactly_the_version_the_manifest_and_the_string_tables")
     def _():
-        want = {RT_VERSION: [(1, LANG_EN_US)], RT_MANIFEST: [(1, LANG_EN_US)]}
-        got = {t: [(i, l) for i, l, _ in entries] for t, entries in res.items()}
+        want = {RT_VERSION: [(1, LANG_EN_US)], RT_MANIFEST: [(1, LANG_EN_US)],
+                RT_STRING: sorted((block, lang) for block in string_blocks() for lang in table_languages())}
+        got = {t: sorted((i, l) for i, l, _ in entries) for t, entries in res.items()}
         return None if got == want else "resources %r, expected %r" % (got, want)
 
     @check("version_fixed_part")

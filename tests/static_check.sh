@@ -30,7 +30,7 @@ flags=(--target=x86_64-w64-mingw32 -std=c++17 -nostdinc
        -isystem "$gcc_dir/include/c++/backward" -isystem "$(clang++ -print-resource-dir)/include"
        -isystem /usr/x86_64-w64-mingw32/include
        -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX -D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00
-       -I"$top/src" -I"$vk")
+       -I"$top/src" -I"$top/res" -I"$vk")
 sources=(src/*/*.cpp)
 
 echo "== clang for x86_64-w64-mingw32 (-Wall -Wextra)"

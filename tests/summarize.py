@@ -11,33 +11,51 @@ What it reads in the results folder:
   by tests/run_all.sh and tests/wine_gtest.sh);
 - retries.tsv: "<report name>\\t<test>\\t<cause>" of each test that
   tests/wine_gtest.sh ran again, whose outcome is then taken from
-  <report name>-retry.xml.
+  <report name>-retry.xml;
+- overtime.tsv: "<report name>\\t<seconds>" of each stage that ran past its
+  time bound and was stopped (tests/run_all.sh, tests/wine_gtest.sh);
+- started: written when the run began; a report older than it is an earlier
+  run's.
 
-A failure is: a failed test; an expected report that is missing, unreadable
-or holds no test (a filter that matches nothing, a renamed suite); a stage
-that exited non-zero although its report shows no failed test (a leak found
-at exit, a crash in teardown); and, on CI as root, a skipped test that CI
-must run (MUST_RUN_IN_CI). Exits 1 when anything failed."""
+A failure is: a failed test; an expected report that is missing, unreadable,
+older than the run or holding no test (a filter that matches nothing, a
+renamed suite); a stage that exited non-zero although its report shows no
+failed test (a leak found at exit, a crash in teardown); a stage stopped at
+its time bound; a disabled test that is not disabled on purpose
+(DISABLED_ON_PURPOSE: a renamed DISABLED_ test would otherwise vanish from
+the count); and, on CI (CI=true), a skipped test that CI must run
+(MUST_RUN_IN_CI), whoever runs it. Exits 1 when anything failed."""
 import os
 import pathlib
 import sys
 import xml.etree.ElementTree as ET
 
-EXPECTED = ["unit", "fuzz", "static-check", "e2e-nodisplay", "e2e", "core-win", "setup-win", "settings-win",
-            "window-win", "resource_check", "symbolize_check"]
-# Tests that a CI run (CI=true, as root) has all it needs for: a skip there is
-# a failure.
+EXPECTED = ["unit", "fuzz", "static-check", "machinery", "e2e-nodisplay", "e2e", "core-win", "setup-win",
+            "settings-win", "window-win", "reproducible_check", "resource_check", "symbolize_check"]
+# Tests that a CI run (CI=true; .ci/run sets it and runs as root) has all it
+# needs for: a skip there is a failure.
 MUST_RUN_IN_CI = {"FullDisk.LauncherGoesOnWhenNothingCanBeWritten"}
+# The only disabled tests: they run on demand, never in the run. Any other
+# disabled test is a failure.
+DISABLED_ON_PURPOSE = {
+    # the folder claim's holder, run by its own test as a child process
+    "FolderClaimHolder.DISABLED_HoldsItsFolderUntilToldToLetGo",
+    # benchmarks (bench/window.sh, bench/pane_lag.sh)
+    "WindowBench.DISABLED_OutputStreamWindowAgainstBatch",
+    "WindowBench.DISABLED_PaneLagAfterFlood",
+}
 
 
 def outcomes(report):
-    """{full test name: ("passed" | "failed" | "skipped", reason)} of the tests
-    in a report; disabled tests (status "notrun") are left out."""
+    """{full test name: ("passed" | "failed" | "skipped" | "disabled", reason)}
+    of the tests in a report (GoogleTest reports a disabled test with the
+    status "notrun")."""
     found = {}
     for case in ET.parse(report).getroot().iter("testcase"):
-        if case.get("status") == "notrun":
-            continue
         name = f"{case.get('classname')}.{case.get('name')}"
+        if case.get("status") == "notrun":
+            found[name] = ("disabled", "")
+            continue
         skipped = case.find("skipped")
         if case.find("failure") is not None or case.find("error") is not None:
             found[name] = ("failed", "")
@@ -55,7 +73,7 @@ def table(path):
     return [line.rstrip("\n").split("\t") for line in path.read_text(errors="replace").splitlines() if line.strip()]
 
 
-def main(results):
+def main(results, expected=EXPECTED):
     stages = {}
     for row in table(results / "stages.tsv"):
         if len(row) >= 2:
@@ -64,14 +82,21 @@ def main(results):
     for row in table(results / "retries.tsv"):
         if len(row) >= 3:
             retried.setdefault(row[0], {})[row[1]] = row[2]
-    on_ci_as_root = os.environ.get("CI") == "true" and os.geteuid() == 0
+    overtime = {row[0]: row[1] for row in table(results / "overtime.tsv") if len(row) >= 2}
+    on_ci = os.environ.get("CI") == "true"
+    started = results / "started"
+    run_began = started.stat().st_mtime if started.exists() else None
 
-    names = list(EXPECTED) + sorted(p.stem for p in results.glob("*.xml")
-                                    if p.stem not in EXPECTED and not p.stem.endswith("-retry"))
+    names = list(expected) + sorted(p.stem for p in results.glob("*.xml")
+                                    if p.stem not in expected and not p.stem.endswith("-retry"))
     passed, failed, skipped = 0, 0, 0
     ran = set()
     for name in names:
         path = results / f"{name}.xml"
+        if name in overtime:
+            print(f"FAILED {name}: the stage ran past its time bound of {overtime[name]} s and was stopped")
+            failed += 1
+            continue
         if not path.exists():
             print(f"FAILED {name}: no report {path.name} (the stage did not finish, or did not run)")
             failed += 1
@@ -83,25 +108,35 @@ def main(results):
             print(f"FAILED {name}: unreadable report ({e})")
             failed += 1
             continue
-        if not found:
+        if run_began is not None and path.stat().st_mtime < run_began:
+            print(f"FAILED {name}: the report {path.name} is older than this run (an earlier run's)")
+            failed += 1
+            continue
+        if not [t for t, (outcome, _) in found.items() if outcome != "disabled"]:
             print(f"FAILED {name}: the report holds no test")
             failed += 1
             continue
         failed_here = 0
         for test, (outcome, reason) in found.items():
-            ran.add(test)
+            if outcome != "disabled":
+                ran.add(test)
             cause = retried.get(name, {}).get(test)
             if cause is not None:
                 outcome = again.get(test, ("failed", ""))[0]
                 print(f"RETRIED {name}: {test} (first run: {cause}); second run {outcome}")
             if outcome == "passed":
                 passed += 1
-            elif outcome == "skipped" and not (on_ci_as_root and test in MUST_RUN_IN_CI):
+            elif outcome == "disabled" and test in DISABLED_ON_PURPOSE:
+                print(f"DISABLED {name}: {test} (on purpose: it runs on demand)")
+            elif outcome == "disabled":
+                failed_here += 1
+                print(f"FAILED {name}: {test} is disabled; only {', '.join(sorted(DISABLED_ON_PURPOSE))} may be")
+            elif outcome == "skipped" and not (on_ci and test in MUST_RUN_IN_CI):
                 skipped += 1
                 print(f"SKIPPED {name}: {test}: {reason}")
             elif outcome == "skipped":
                 failed_here += 1
-                print(f"FAILED {name}: {test} was skipped, but CI as root must run it: {reason}")
+                print(f"FAILED {name}: {test} was skipped, but CI must run it: {reason}")
             else:
                 failed_here += 1
                 print(f"FAILED {name}: {test}")
@@ -114,9 +149,9 @@ def main(results):
             print(f"FAILED {name}: the stage exited with status {status} although its report shows no failed "
                   f"test (see {name}.log)")
             failed += 1
-    if on_ci_as_root:
+    if on_ci:
         for test in sorted(MUST_RUN_IN_CI - ran):
-            print(f"FAILED: {test} did not run, but CI as root must run it")
+            print(f"FAILED: {test} did not run, but CI must run it")
             failed += 1
     print(f"{passed} passed, {failed} failed, {skipped} skipped")
     return 1 if failed else 0

@@ -18,6 +18,17 @@ if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/nu
   # caller starts Wine under Xvfb, or windows would go to a desktop without one.
   wineserver -w
 fi
+# Glyphs for Russian, Arabic, Japanese and Chinese in the message font: the
+# prefix has no Tahoma, and Wine draws it with DejaVu Sans (Latin, Cyrillic,
+# Arabic), named here so that it is also the face whose link list Wine
+# follows for the rest, WenQuanYi Micro Hei (Debian fonts, scripts/deps.sh),
+# as Windows links its own fonts. English looks the same as without.
+if ! grep -q '^"DejaVu Sans"=str(7):"wqy-microhei.ttc' "$WINEPREFIX/system.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Tahoma /t REG_SZ /d 'DejaVu Sans' /f >/dev/null 2>&1 || true
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v 'DejaVu Sans' \
+    /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1 || true
+  wineserver -w   # as above: gone before a caller starts Wine under Xvfb
+fi
 # Drive R: is a folder of the build tree, for a release unzipped to a drive's root.
 mkdir -p "$LV_BUILD/drive-r"
 ln -sfn "$LV_BUILD/drive-r" "$WINEPREFIX/dosdevices/r:"
@@ -25,6 +36,16 @@ ln -sfn "$LV_BUILD/drive-r" "$WINEPREFIX/dosdevices/r:"
 # reached through a second drive letter too, as subst or a mapped share gives.
 mkdir -p "$LV_BUILD/e2e-tmp"
 ln -sfn "$LV_BUILD/e2e-tmp" "$WINEPREFIX/dosdevices/s:"
+# The Unix locales whose display language the tests give Wine (LC_MESSAGES):
+# Wine takes a locale only when it exists, else English. Made once, into the
+# system's locale archive (Debian locales; needs root, as installing the
+# packages does); a locale that is there already is left as it is.
+for lv_locale in de_DE ja_JP ar_EG; do
+  if ! locale -a 2>/dev/null | grep -qix "$lv_locale.utf8"; then
+    localedef -i "$lv_locale" -f UTF-8 "$lv_locale.UTF-8" >/dev/null 2>&1 \
+      || echo "cannot make the locale $lv_locale.UTF-8: the language tests will see English" >&2
+  fi
+done
 lv_wine_start() { wineserver -p >/dev/null 2>&1 || true; }
 lv_wine_stop() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
 # A window manager on the Xvfb display, as a player's desktop has: without

@@ -3,12 +3,17 @@
 # wineserver) with a report in build/results.
 #
 # Wine now and then fails a process start under load with Windows error 1359
-# (ERROR_INTERNAL_ERROR), which the tests' output shows as "Windows error
-# 1359" (a start by the test itself, or by the launcher in its log). A test
-# that failed with that code in its output is run once more, into
-# <report>-retry.xml, and listed with the line that showed the code in
-# retries.tsv; summarize.py takes its outcome from the second run and names
-# it. Any other failure stays a failure: it is not run again.
+# (ERROR_INTERNAL_ERROR). A test whose first failure is the harness's own
+# "cannot start ... (Windows error 1359)" is run once more, into
+# <report>-retry.xml, and listed with that failure in retries.tsv;
+# summarize.py takes its outcome from the second run and names it. Any other
+# failure stays a failure and is not run again, even when the code shows up
+# elsewhere in the test's output (a launcher's log line of a start that
+# recovered says it too).
+#
+# Each run of the program is bounded by LV_STAGE_SECONDS (default 1800): past
+# it the program is stopped, the stage fails with status 124, and
+# "<report name>\t<seconds>" goes to overtime.tsv for summarize.py.
 #
 # Appends "<report name>\t<exit status>" to stages.tsv: the program's status,
 # or the second run's when every failed test was run again and the first
@@ -18,36 +23,41 @@
 #   wine_gtest.sh <program> <report name> <results dir> <results dir as a Windows path> [gtest filter]
 set -uo pipefail
 exe=$1 name=$2 results=$3 wresults=$4 filter=${5:-*}
+bound=${LV_STAGE_SECONDS:-1800}
 rm -f "$results/$name.xml" "$results/$name-retry.xml"
-wine "$exe" --gtest_filter="$filter" --gtest_output="xml:$wresults\\$name.xml" >"$results/$name.log" 2>&1
+
+# Runs wine within the bound; a run stopped there is noted once.
+bounded_wine() {
+  timeout --kill-after=30 "$bound" wine "$@"
+  local status=$?
+  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+    printf '%s\t%s\n' "$name" "$bound" >>"$results/overtime.tsv"
+    echo "STOPPED $name: ran past its time bound of $bound s"
+    return 124
+  fi
+  return "$status"
+}
+
+bounded_wine "$exe" --gtest_filter="$filter" --gtest_output="xml:$wresults\\$name.xml" >"$results/$name.log" 2>&1
 status=$?
 
-# "<test>\t<cause or empty>" of every failed test in the report.
-failures=$(python3 - "$results/$name.xml" "$results/$name.log" <<'PY'
+# "<test>\t<cause or empty>" of every failed test in the report: the cause is
+# the test's first failure when that is a start refused with error 1359.
+failures=$(python3 - "$results/$name.xml" <<'PY'
 import re, sys, xml.etree.ElementTree as ET
 try:
     root = ET.parse(sys.argv[1]).getroot()
 except Exception:
     sys.exit(0)
-log = open(sys.argv[2], errors="replace").read().splitlines()
-code = re.compile(r"\berror 1359\b", re.IGNORECASE)
+# The harness's own line, alone on its line of the message.
+start_refused = re.compile(r"^cannot start .+ \(Windows error 1359\)$")
 for case in root.iter("testcase"):
     failures = case.findall("failure") + case.findall("error")
     if not failures:
         continue
     test = f"{case.get('classname')}.{case.get('name')}"
-    # The test's own output: from its RUN line to its FAILED line.
-    own, inside = [], False
-    for line in log:
-        if line.startswith("[ RUN      ] " + test) and line.strip().endswith(test):
-            inside = True
-        if inside:
-            own.append(line)
-            if line.startswith("[  FAILED  ] " + test):
-                break
-    for f in failures:
-        own += (f.get("message") or "").splitlines() + (f.text or "").splitlines()
-    cause = next((" ".join(l.split())[:200] for l in own if code.search(l)), "")
+    first = failures[0].get("message") or failures[0].text or ""
+    cause = next((" ".join(l.split())[:200] for l in first.splitlines() if start_refused.match(l.strip())), "")
     print(f"{test}\t{cause}")
 PY
 )
@@ -55,18 +65,18 @@ PY
 again=() all_again=1
 while IFS=$'\t' read -r test cause; do
   [ -n "$test" ] || continue
-  if [ -n "$cause" ]; then
+  if [ -n "$cause" ] && [ "$status" != 124 ]; then
     again+=("$test")
     printf '%s\t%s\t%s\n' "$name" "$test" "$cause" >>"$results/retries.tsv"
+    echo "   running $test again: its first failure is Wine refusing a start ($cause)" >>"$results/$name.log"
   else
     all_again=0
   fi
 done <<<"$failures"
 
 if [ ${#again[@]} -gt 0 ]; then
-  echo "   running again (Windows error 1359 in their output): ${again[*]}" >>"$results/$name.log"
   filter_again=$(IFS=:; echo "${again[*]}")
-  wine "$exe" --gtest_filter="$filter_again" --gtest_output="xml:$wresults\\$name-retry.xml" \
+  bounded_wine "$exe" --gtest_filter="$filter_again" --gtest_output="xml:$wresults\\$name-retry.xml" \
     >"$results/$name-retry.log" 2>&1
   retry_status=$?
   # GoogleTest exits with 1 for failed tests; another status (a crash) stands.

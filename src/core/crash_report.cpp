@@ -1,9 +1,13 @@
 #include "core/crash_report.h"
+#include "core/crash_marker.h"
 #include "core/crash_text.h"
+#include "core/delay_load.h"
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/reading_direction.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include <dbghelp.h>
 #include <delayimp.h>
 
@@ -12,29 +16,34 @@
 // writes its log line with one WriteFile on the log's own handle.
 //
 // The crashed thread only hands over: a fresh thread (the reporter) writes
-// the dump (on a thread of its own again), the line and shows the box, so
-// that a stack overflow still gets all three, and the box's modal loop runs
-// on a thread without windows, dispatching nothing to the launcher window.
-// Every step that may need the loader (a new thread, dbghelp.dll, user32.dll)
-// runs on those threads under a time limit: when the crash holds the loader
-// lock, the crashed thread writes the line itself and ends the process.
+// the line, has the window hidden, writes the dump (on a thread of its own
+// again) and shows the box, so that a stack overflow still gets all of it,
+// and the box's modal loop runs on a thread without windows, dispatching
+// nothing to the launcher window. The line comes first and the window goes
+// before the dump, so that a slow dump is neither a silent log nor a frozen
+// window. Every step that may need the loader (a new thread, dbghelp.dll,
+// user32.dll) runs on those threads under a time limit: when the crash holds
+// the loader lock, the crashed thread writes the line itself and ends the
+// process. Every wait of the report is bounded.
 
 typedef BOOL(WINAPI* write_dump_fn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                     PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 typedef int(WINAPI* message_box_fn)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef BOOL(WINAPI* show_window_fn)(HWND, int);
 typedef HWND(WINAPI* last_popup_fn)(HWND);
-typedef BOOL(WINAPI* exception_policy_fn)(DWORD);
 
 namespace {
 
 enum : DWORD {
-    box_text_chars = 600,     // the longest text below with a 259-character folder
+    box_text_chars = 1200,    // the longest box text of any language with a 259-character folder
     crash_line_bytes = 1024,  // the longest line needs about 500
     module_path_chars = MAX_PATH,
     dump_wait_ms = 60000,     // under Wine a dump takes a few seconds
     start_wait_ms = 5000,     // for the reporter to start: a crash in the loader keeps it out
-    ready_wait_ms = dump_wait_ms + 15000,   // for the reporter's line and its box to be ready
+    ready_wait_ms = 10000,    // then for its line and its box's library
+    hide_wait_ms = 5000,      // for the window to be hidden before the dump
+    // For the reporter to reach its box (or the end) once the window is hidden.
+    box_wait_ms = hide_wait_ms + dump_wait_ms + 15000,
     poll_ms = 20,
     // Left to a thread after its stack overflowed, for its hand-over (the
     // exception's dispatch, a new thread, hiding the window).
@@ -43,9 +52,16 @@ enum : DWORD {
 
 const char dump_name[] = "logs\\launcher-crash.dmp";
 
+// The dump's new name, handed to SetFileInformationByHandle whole.
+struct dump_rename {
+    FILE_RENAME_INFO info;
+    wchar_t name[path_chars];   // the rest of info.FileName, with its terminator
+};
+
 struct crash_record {
     volatile LONG entered;           // set by the first crash
-    volatile LONG line_taken;        // set by whoever writes the one line
+    volatile LONG line_taken;        // set by whoever writes the crash line
+    volatile LONG dump_line_taken;   // set by whoever writes the line after the dump
     DWORD thread;                    // the crashed thread
     DWORD code;                      // its exception code, the exit status
     EXCEPTION_POINTERS* info;
@@ -53,21 +69,27 @@ struct crash_record {
     volatile DWORD reporter_thread, writer_thread;
     volatile DWORD writer_code;      // the exception that ended the dump's writer
     HANDLE log;                      // the launcher log's own handle, or null
-    HANDLE dump_file;                // deleted unless the dump is whole
-    volatile LONG dump_whole;
-    volatile LONG ready;             // the reporter's line is written, its box can come
-    volatile LONG hidden;            // the window is hidden: the box comes
+    HANDLE dump_file;                // the dump under its temporary name, gone unless whole
+    volatile LONG dump_whole;        // moved into place
+    volatile LONG ready;             // the reporter's line is written: the window may go
+    volatile LONG hidden;            // the window is hidden: the dump comes
+    volatile LONG boxed;             // the reporter is at its box, or at the end
     int batch;
     BOOL dump_ok;                    // the writer's results
     const char* dump_failure;
     DWORD dump_error;
     message_box_fn box;
     show_window_fn show_async;
+    crash_marker* marker;            // what later starts read, or null
     HWND popup;   // a box of the window's own, up when it crashed
     crash_facts facts;               // the image at start; the crash's code and address
     wchar_t dump_path[path_chars];
+    wchar_t dump_temp_path[path_chars];
+    dump_rename rename;
+    wchar_t marker_name[crash_marker_name_chars];
     wchar_t box_with_dump[box_text_chars];
     wchar_t box_without_dump[box_text_chars];
+    UINT box_reading;   // right to left in a language that reads so
     wchar_t module_path[module_path_chars];
     char line[crash_line_bytes];
 };
@@ -77,7 +99,18 @@ crash_record crash;
 #ifdef LV_TEST_HOOKS
 // The test build's ways to crash on purpose (LV_TEST_CRASH), never in the
 // shipped launcher.
-enum { hook_none, hook_overflow, hook_writer_crash, hook_writer_hang, hook_missing_library, hook_missing_function };
+// "writer-stall" crashes nothing: the test crashes the launcher when it
+// likes, and the dump's writer then hangs like "writer-hang", without its
+// shorter patience, so that the test can end the process during the dump.
+enum {
+    hook_none,
+    hook_overflow,
+    hook_writer_crash,
+    hook_writer_hang,
+    hook_missing_library,
+    hook_missing_function,
+    hook_writer_stall,
+};
 int test_hook;
 // A writer that hangs on purpose is given up sooner.
 #define dump_wait (test_hook == hook_writer_hang ? 2000u : (DWORD)dump_wait_ms)
@@ -85,28 +118,32 @@ int test_hook;
 #define dump_wait dump_wait_ms
 #endif
 
-// The dump, when the report ends without it whole, is deleted with the
-// last handle to it: a cut dump would only mislead. The writer may still
-// hold it, so it is not closed here.
-void drop_dump()
+// Marks the dump under its temporary name for deletion with its last
+// handle (on), or keeps it (off).
+BOOL delete_on_close(HANDLE file, BOOL on)
 {
-    if (crash.dump_file && !crash.dump_whole) {
-        FILE_DISPOSITION_INFO drop = {TRUE};
-        SetFileInformationByHandle(crash.dump_file, FileDispositionInfo, &drop, sizeof drop);
-    }
+    FILE_DISPOSITION_INFO drop = {(BOOLEAN)on};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &drop, sizeof drop);
 }
 
-// Forms the line and writes it, unless it is written already.
-void write_line(crash_facts* facts)
+// Without a new whole dump an older one goes too: it would pass for this
+// crash's. (A process killed during the dump keeps it: the line after the
+// dump is missing then.)
+void drop_older_dump()
 {
-    if (InterlockedExchange(&crash.line_taken, 1) != 0)
-        return;
+    if (!crash.dump_whole)
+        DeleteFileW(crash.dump_path);
+}
+
+// Forms a line into the buffer and appends it to the log.
+void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_facts* facts)
+{
     SYSTEMTIME now;
     GetLocalTime(&now);
     facts->hour = now.wHour;
     facts->minute = now.wMinute;
     facts->second = now.wSecond;
-    size_t n = format_crash_line(facts, crash.line, crash_line_bytes);
+    size_t n = format(facts, crash.line, crash_line_bytes);
     if (crash.log) {
         // The log's handle only appends: the line lands whole at its end.
         DWORD written = 0;
@@ -114,8 +151,23 @@ void write_line(crash_facts* facts)
     }
 }
 
-// The end when the report cannot go on: the line with what is known (no
-// dump) unless it is written, and the exception code as the exit status.
+// The crash line, unless it is written already.
+void write_line(crash_facts* facts)
+{
+    if (InterlockedExchange(&crash.line_taken, 1) == 0)
+        append_line(format_crash_line, facts);
+}
+
+// The line that tells how the dump ended, unless it is written already.
+void write_dump_line(crash_facts* facts)
+{
+    if (InterlockedExchange(&crash.dump_line_taken, 1) == 0)
+        append_line(format_dump_line, facts);
+}
+
+// The end when the report cannot go on: what is known (no dump) in the
+// crash line, or in the line after it when that is written, and the
+// exception code as the exit status. A dump under way goes with its handle.
 [[noreturn]] void end_without_report(const char* why, DWORD error, DWORD crash_code)
 {
     crash_facts facts = crash.facts;
@@ -123,8 +175,11 @@ void write_line(crash_facts* facts)
     facts.dump_failure = why;
     facts.dump_error = error;
     facts.dump_crash_code = crash_code;
-    write_line(&facts);
-    drop_dump();
+    if (crash.line_taken)
+        write_dump_line(&facts);
+    else
+        write_line(&facts);
+    drop_older_dump();
     TerminateProcess(GetCurrentProcess(), crash.code);
     Sleep(INFINITE);
     __builtin_unreachable();
@@ -135,10 +190,10 @@ DWORD WINAPI write_dump(void*)
 {
     crash.writer_thread = GetCurrentThreadId();
 #ifdef LV_TEST_HOOKS
-    if (test_hook == hook_writer_crash || test_hook == hook_writer_hang) {
+    if (test_hook == hook_writer_crash || test_hook == hook_writer_hang || test_hook == hook_writer_stall) {
         DWORD written;
         WriteFile(crash.dump_file, "MDMP", 4, &written, nullptr);
-        if (test_hook == hook_writer_hang)
+        if (test_hook != hook_writer_crash)
             Sleep(INFINITE);
         *(volatile int*)(uintptr_t)8 = 1;
     }
@@ -163,17 +218,21 @@ DWORD WINAPI write_dump(void*)
 
 // The dump is written on a thread of its own, given up after dump_wait_ms
 // (a lock held by a damaged thread) or when it crashes itself; the report
-// goes on without it then. What the writer uses is static, so it stays valid.
+// goes on without it then. It is written under a temporary name that goes
+// with its last handle, so that a process killed meanwhile leaves no cut
+// file, and only a whole dump replaces the older one. What the writer uses
+// is static, so it stays valid.
 void write_dump_aside(crash_facts* facts)
 {
-    facts->dump_name = dump_name;
-    HANDLE file = CreateFileW(crash.dump_path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        facts->dump_failure = "logs\\launcher-crash.dmp could not be created";
+        facts->dump_failure = "logs\\launcher-crash.dmp.tmp could not be created";
         facts->dump_error = GetLastError();
+        drop_older_dump();
         return;
     }
+    delete_on_close(file, TRUE);
     crash.dump_file = file;
     HANDLE writer = CreateThread(nullptr, 0, write_dump, nullptr, 0, nullptr);
     DWORD end = WAIT_OBJECT_0;
@@ -188,15 +247,35 @@ void write_dump_aside(crash_facts* facts)
     if (crash.writer_code) {
         facts->dump_failure = "the minidump writer crashed";
         facts->dump_crash_code = crash.writer_code;
-    } else if (end == WAIT_OBJECT_0) {
-        crash.dump_whole = facts->dump_written = crash.dump_ok;
-        facts->dump_failure = crash.dump_failure;
-        facts->dump_error = crash.dump_error;
-    } else {
+    } else if (end != WAIT_OBJECT_0) {
         facts->dump_failure = "the minidump was not written in time";
         facts->dump_error = ERROR_TIMEOUT;
+    } else if (!crash.dump_ok) {
+        facts->dump_failure = crash.dump_failure;
+        facts->dump_error = crash.dump_error;
+    } else if (!delete_on_close(file, FALSE)) {
+        facts->dump_failure = "the minidump could not be kept";
+        facts->dump_error = GetLastError();
+    } else if (SetFileInformationByHandle(file, FileRenameInfo, &crash.rename, sizeof crash.rename)) {
+        crash.dump_whole = facts->dump_written = 1;
+    } else {
+        // A rename through the handle refused (a file system without it):
+        // by name then, once the handle is closed; only a process killed
+        // in between leaves the whole dump under its temporary name.
+        CloseHandle(file);
+        file = nullptr;
+        crash.dump_whole = facts->dump_written =
+            MoveFileExW(crash.dump_temp_path, crash.dump_path, MOVEFILE_REPLACE_EXISTING);
+        if (!facts->dump_written) {
+            facts->dump_failure = "the minidump could not be moved into place";
+            facts->dump_error = GetLastError();
+            DeleteFileW(crash.dump_temp_path);
+        }
     }
-    drop_dump();
+    // A writer still at work keeps its handle; else the file is done with.
+    if (end == WAIT_OBJECT_0 && file)
+        CloseHandle(file);
+    drop_older_dump();
 }
 
 // The module that holds an address outside Lornvale.exe, into facts.
@@ -213,28 +292,40 @@ void find_module(uint64_t address, crash_facts* facts)
     facts->module_base = (uint64_t)module;
 }
 
-// The reporter, on a fresh thread: the dump, the line, and the box once
-// the crashed thread has hidden the window.
+// Tells later starts that this launcher crashed, and which thread shows
+// its box: a second start then brings the box forward and sends nothing to
+// the crashed thread. The section stays until the process ends.
+void publish_crash(DWORD box_thread)
+{
+    HANDLE section =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(crash_marker), crash.marker_name);
+    crash_marker* marker = section ? (crash_marker*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+    if (!marker)
+        return;
+    marker->box_thread = box_thread;
+    InterlockedExchange((volatile LONG*)&marker->mark, (LONG)crash_marker_mark);
+    crash.marker = marker;
+}
+
+// The reporter, on a fresh thread: the line, then (once the crashed thread
+// has hidden the window) the dump and the line after it, then the box.
 DWORD WINAPI report(void*)
 {
     crash.reporter_thread = GetCurrentThreadId();
     crash_facts& facts = crash.facts;
     const EXCEPTION_RECORD* record = crash.info->ExceptionRecord;
-    DWORD code = record->ExceptionCode;
-    if ((code == 0xC06D007Eu || code == 0xC06D007Fu) && record->NumberParameters >= 1) {
-        // What our delay-load helper (and the platform's) says of the load.
+    if (raised_by_our_delay_load(record)) {
+        // What our delay-load helper says of the load.
         const DelayLoadInfo* load = (const DelayLoadInfo*)record->ExceptionInformation[0];
-        if (load->cb == sizeof *load) {
-            facts.delay_dll = load->szDll;
-            if (load->dlp.fImportByName)
-                facts.delay_function = load->dlp.szProcName;
-            else
-                facts.delay_ordinal = load->dlp.dwOrdinal;
-        }
+        facts.delay_dll = load->szDll;
+        if (load->dlp.fImportByName)
+            facts.delay_function = load->dlp.szProcName;
+        else
+            facts.delay_ordinal = load->dlp.dwOrdinal;
     }
     if (facts.address - facts.exe_base >= facts.exe_size)
         find_module(facts.address, &facts);
-    write_dump_aside(&facts);
+    facts.dump_name = dump_name;
     write_line(&facts);
     if (!crash.batch) {
         // Loaded here, not on the crashed thread, which may hold the loader.
@@ -248,12 +339,16 @@ DWORD WINAPI report(void*)
         }
     }
     crash.ready = 1;
-    if (crash.box) {
-        while (!crash.hidden)
-            Sleep(poll_ms);
+    for (DWORD waited = 0; !crash.hidden && waited < hide_wait_ms; waited += poll_ms)
+        Sleep(poll_ms);
+    write_dump_aside(&facts);
+    write_dump_line(&facts);
+    crash.boxed = 1;
+    if (crash.marker)
+        InterlockedExchange(&crash.marker->box_coming, 1);
+    if (crash.box)
         crash.box(nullptr, facts.dump_written ? crash.box_with_dump : crash.box_without_dump, L"Lornvale Dizido",
-                  MB_OK | MB_SETFOREGROUND | MB_ICONERROR);
-    }
+                  MB_OK | MB_SETFOREGROUND | MB_ICONERROR | crash.box_reading);
     // As Windows would end it, but without its own box; the setup job
     // goes with us.
     TerminateProcess(GetCurrentProcess(), crash.code);
@@ -284,18 +379,20 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     // The loader runs a new thread's start only when no other thread holds
     // it: a crash inside the loader would keep the reporter out for good (as
     // would a thread that cannot be made at all).
-    CreateThread(nullptr, 0, report, nullptr, 0, nullptr);
+    DWORD reporter = 0;
+    CreateThread(nullptr, 0, report, nullptr, 0, &reporter);
+    publish_crash(crash.batch ? 0 : reporter);
     for (DWORD waited = 0; !crash.ready; waited += poll_ms) {
-        if (waited >= (crash.reporter_thread ? ready_wait_ms : start_wait_ms))
+        if (waited >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
             end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
         Sleep(poll_ms);
     }
 
     // The window would only offer what can no longer happen, and a box it
     // showed would stay up beside ours, answering nothing once its thread is
-    // the one that crashed: both go. The window's own thread hides them here
-    // (it dispatches nothing while the box is up); from another thread they
-    // are hidden by the window's.
+    // the one that crashed: both go, before the dump. The window's own thread
+    // hides them here (it dispatches nothing while the report runs); from
+    // another thread they are hidden by the window's.
     HWND window = launcher_state.main_window;
     HWND shown[2] = {crash.popup != window ? crash.popup : nullptr, window};
     for (HWND w : shown) {
@@ -308,23 +405,30 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     }
     crash.hidden = 1;
     // The reporter ends the process, after the box.
+    for (DWORD waited = 0; !crash.boxed; waited += poll_ms) {
+        if (waited >= box_wait_ms)
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        Sleep(poll_ms);
+    }
     Sleep(INFINITE);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 // First in line for every exception: a fault in the launcher's own code or
-// a failed delay load is always the launcher's crash, and is reported even
-// where the system would swallow it (an exception in a window procedure
-// that the kernel called back, 64-bit Windows without the process policy
-// below, and Wine always). Everything else goes on to the frames' handlers
-// and, unhandled, to report_crash as the process's filter.
+// a failure of our own delay-load helper is always the launcher's crash,
+// and is reported even where the system would swallow it (an exception in a
+// window procedure that the kernel called back: 64-bit Windows may, Wine
+// always does). Everything else goes on to the frames' handlers and,
+// unhandled, to report_crash as the process's filter: the same delay-load
+// codes from other programs' DLLs in our process (raised for an optional
+// library of theirs, and caught in their own frames) are not ours.
 LONG WINAPI report_launcher_fault(EXCEPTION_POINTERS* info)
 {
     const EXCEPTION_RECORD* record = info->ExceptionRecord;
     DWORD code = record->ExceptionCode;
     int hardware_fault_here =
         (code & 0xF0000000u) == 0xC0000000u && (uint64_t)record->ExceptionAddress - crash.facts.exe_base < crash.facts.exe_size;
-    if (hardware_fault_here || code == 0xC06D007Eu || code == 0xC06D007Fu)
+    if (hardware_fault_here || raised_by_our_delay_load(record))
         return report_crash(info);
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -351,7 +455,8 @@ extern "C" __declspec(dllimport) void WINAPI LvNoSuchFunction();
 
 void run_test_hook()
 {
-    const char* names[] = {"", "overflow", "writer-crash", "writer-hang", "missing-library", "missing-function"};
+    const char* names[] = {"",           "overflow",         "writer-crash",     "writer-hang",
+                           "missing-library", "missing-function", "writer-stall"};
     char value[32] = "";
     GetEnvironmentVariableA("LV_TEST_CRASH", value, sizeof value);
     for (int i = 1; i < (int)(sizeof names / sizeof *names); ++i)
@@ -380,22 +485,24 @@ void install_crash_report()
     crash.batch = launcher_state.batch;
     crash.main_thread = GetCurrentThreadId();
     form_path(crash.dump_path, rel::crash_dump);
+    form_path(crash.dump_temp_path, rel::crash_dump_temp);
+    // The new name for SetFileInformationByHandle: a full path, ended by a
+    // zero that Wine reads and Windows does not need.
+    crash.rename.info.ReplaceIfExists = TRUE;
+    crash.rename.info.FileNameLength = (DWORD)(lstrlenW(crash.dump_path) * sizeof(wchar_t));
+    lstrcpyW(crash.rename.info.FileName, crash.dump_path);
+    crash_marker_name(crash.marker_name, GetCurrentProcessId());
     const unsigned char* image = (const unsigned char*)&__ImageBase;
     const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(image + __ImageBase.e_lfanew);
     crash.facts.exe_base = (uint64_t)image;
     crash.facts.exe_size = headers->OptionalHeader.SizeOfImage;
-    const wchar_t* box = L"The launcher stopped because of an error in the launcher itself.\n\nThe details are in "
-                         L"logs\\launcher.log%ls (in %ls). If you report this, please attach %ls.";
-    format_text(crash.box_with_dump, box_text_chars, box, L" and logs\\launcher-crash.dmp", launcher_state.install_dir,
-                L"those two files");
-    format_text(crash.box_without_dump, box_text_chars, box, L"", launcher_state.install_dir, L"that file");
-    // Where the platform has the policy (64-bit Windows 7 SP1 and later),
-    // an exception in a callback from the kernel is no longer swallowed:
-    // its one flag, PROCESS_CALLBACK_FILTER_ENABLED, is cleared.
-    exception_policy_fn set_policy = (exception_policy_fn)(void (*)())GetProcAddress(
-        GetModuleHandleW(L"kernel32.dll"), "SetProcessUserModeExceptionPolicy");
-    if (set_policy)
-        set_policy(0);
+    format_text(crash.box_with_dump, box_text_chars, ui_text(IDS_CRASH_WITH_DUMP), launcher_state.install_dir);
+    format_text(crash.box_without_dump, box_text_chars, ui_text(IDS_CRASH_WITHOUT_DUMP), launcher_state.install_dir);
+    crash.box_reading = box_reading_style();
+    // No process-wide exception policy: our own faults reach the vectored
+    // handler first, also inside callbacks from the kernel, and another
+    // module's fault there is left to the system as in any program, rather
+    // than ending the launcher with a report that blames it.
     AddVectoredExceptionHandler(1, report_launcher_fault);
     SetUnhandledExceptionFilter(report_crash);
 #ifdef LV_TEST_HOOKS

@@ -54,6 +54,33 @@ struct line_writer {
         for (; *name; ++name)
             put(*name >= 0x20 && *name < 0x7F ? (char)*name : '?');
     }
+    void time(int hour, int minute, int second)
+    {
+        decimal((uint64_t)hour, 2);
+        put(':');
+        decimal((uint64_t)minute, 2);
+        put(':');
+        decimal((uint64_t)second, 2);
+    }
+    void no_dump(const crash_facts* facts)
+    {
+        text("no minidump: ");
+        text(facts->dump_failure);
+        if (facts->dump_crash_code) {
+            text(" (exception 0x");
+            hex(facts->dump_crash_code, 8);
+        } else {
+            text(" (Windows error ");
+            decimal(facts->dump_error, 1);
+        }
+        put(')');
+    }
+    size_t end()
+    {
+        out[n++] = '\n';
+        out[n] = '\0';
+        return n;
+    }
 };
 
 }  // namespace
@@ -70,11 +97,7 @@ __attribute__((noinline, noclone))
 size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
 {
     line_writer w = {out, cap, 0};
-    w.decimal((uint64_t)facts->hour, 2);
-    w.put(':');
-    w.decimal((uint64_t)facts->minute, 2);
-    w.put(':');
-    w.decimal((uint64_t)facts->second, 2);
+    w.time(facts->hour, facts->minute, facts->second);
     w.text(" the launcher crashed: exception 0x");
     w.hex(facts->code, 8);
     w.text(" at ");
@@ -101,22 +124,27 @@ size_t format_crash_line(const crash_facts* facts, char* out, size_t cap)
         }
         w.text(" failed");
     }
-    if (facts->dump_written) {
-        w.text("; minidump ");
-        w.text(facts->dump_name);
+    w.text("; ");
+    if (facts->dump_failure) {
+        w.no_dump(facts);
     } else {
-        w.text("; no minidump: ");
-        w.text(facts->dump_failure);
-        if (facts->dump_crash_code) {
-            w.text(" (exception 0x");
-            w.hex(facts->dump_crash_code, 8);
-        } else {
-            w.text(" (Windows error ");
-            w.decimal(facts->dump_error, 1);
-        }
-        w.put(')');
+        w.text("writing minidump ");
+        w.text(facts->dump_name);
     }
-    out[w.n++] = '\n';
-    out[w.n] = '\0';
-    return w.n;
+    return w.end();
+}
+
+size_t format_dump_line(const crash_facts* facts, char* out, size_t cap)
+{
+    line_writer w = {out, cap, 0};
+    w.time(facts->hour, facts->minute, facts->second);
+    w.put(' ');
+    if (facts->dump_written) {
+        w.text("minidump ");
+        w.text(facts->dump_name);
+        w.text(" written");
+    } else {
+        w.no_dump(facts);
+    }
+    return w.end();
 }

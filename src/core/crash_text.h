@@ -22,7 +22,8 @@ struct crash_facts {
     uint32_t delay_ordinal;
     // The minidump: written (dump_name), or why not (dump_failure, with
     // the Windows error dump_error, or with the exception dump_crash_code
-    // when its writer crashed).
+    // when its writer crashed). While it is still to be written (the crash
+    // line comes first) dump_failure is null.
     int dump_written;
     const char* dump_name;
     const char* dump_failure;
@@ -34,9 +35,15 @@ struct crash_facts {
 // where the place is "Lornvale.exe+0x<offset>", "<module file name>+0x<offset>"
 // (non-ASCII characters as '?') or the bare address "0x<address>", the load
 // part "delay load of <library>!<function or #ordinal> failed", and the
-// dump part is "minidump <name>" or "no minidump: <why> (Windows error <n>)"
-// ("(exception 0x%08x)" when the writer crashed).
+// dump part "writing minidump <name>" while the dump is still to come, or
+// "no minidump: <why> (Windows error <n>)" ("(exception 0x%08x)" when the
+// writer crashed) when the report ends before it.
 // Writes at most cap - 1 characters and a terminator (cap at least 2); a line
 // that does not fit is cut but still ends with its line feed. Returns its
 // length.
 size_t format_crash_line(const crash_facts* facts, char* out, size_t cap);
+
+// The line that follows once the dump has ended: "hh:mm:ss minidump <name>
+// written\n", or "hh:mm:ss no minidump: <why> (...)\n" as above. The same
+// limits as format_crash_line.
+size_t format_dump_line(const crash_facts* facts, char* out, size_t cap);

@@ -6,15 +6,24 @@
 // to it. A library or function that cannot be found raises the exception
 // that delay loading raises everywhere (0xC06D007E, 0xC06D007F) with the
 // load's details (a DelayLoadInfo) as its one parameter, so that the crash
-// report can name the library and the function. Should a handler continue
+// report can name the library and the function. That DelayLoadInfo is one
+// of our own records below, never one on the stack: the crash report tells
+// our failures from other modules' by its address. Should a handler continue
 // it, the helper returns null, and the import thunk jumps there: a second
 // fault, at address 0, follows.
 //
 // The toolchain's own helper also carries unloading and whole-library
 // binding that the launcher never uses; this one is a third of its size.
+#include "core/delay_load.h"
 #include "core/image_base.h"
-#include <windows.h>
 #include <delayimp.h>
+
+// Each failure's details, kept where raised_by_our_delay_load knows them.
+// A failure is the launcher's crash, so a few are plenty; should more
+// threads fail at once, the oldest record is reused.
+enum { failure_records = 8 };
+static DelayLoadInfo failures[failure_records];
+static volatile LONG failures_raised;
 
 static const char* at_rva(DWORD rva)
 {
@@ -24,7 +33,9 @@ static const char* at_rva(DWORD rva)
 static FARPROC fail(DelayLoadInfo* info, DWORD error)
 {
     info->dwLastError = GetLastError();
-    ULONG_PTR parameter = (ULONG_PTR)info;
+    DelayLoadInfo* kept = &failures[(DWORD)(InterlockedIncrement(&failures_raised) - 1) % failure_records];
+    *kept = *info;
+    ULONG_PTR parameter = (ULONG_PTR)kept;
     RaiseException(VcppException(ERROR_SEVERITY_ERROR, error), 0, 1, &parameter);
     return nullptr;
 }
@@ -66,4 +77,14 @@ extern "C" FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC
         return fail(&info, ERROR_PROC_NOT_FOUND);
     *slot = function;
     return function;
+}
+
+int raised_by_our_delay_load(const EXCEPTION_RECORD* record)
+{
+    if ((record->ExceptionCode & 0xFFFF0000u) != VcppException(ERROR_SEVERITY_ERROR, 0))
+        return 0;
+    if (record->NumberParameters != 1)
+        return 0;
+    ULONG_PTR offset = record->ExceptionInformation[0] - (ULONG_PTR)failures;
+    return offset < sizeof failures && offset % sizeof *failures == 0;
 }

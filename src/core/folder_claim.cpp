@@ -3,12 +3,16 @@
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
 #include "core/second_start.h"
+#include "core/log.h"
 #include <wchar.h>
 
 enum {
     lock_read_bytes = 64,   // more than a record, so a longer file shows as one
     program_path_chars = 32768,
-    all_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // Never FILE_SHARE_DELETE: a file open without it cannot be opened for
+    // deletion or renaming by anyone, so its name cannot go while we hold it.
+    lock_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE,
+    why_chars = 200,
 };
 
 // The locked range: one byte far beyond the record, so that the record stays
@@ -16,26 +20,73 @@ enum {
 // a locked range), yet within what any file system can lock.
 static const DWORD locked_byte_at = 0x7FFFFFFF;
 
-folder_claim_seams claim_seams = {CreateFileW};
+folder_claim_seams claim_seams = {CreateFileW, GetFileInformationByHandle, OpenProcess};
+
+// Which file a handle is open on, whatever the path that led to it.
+struct file_identity {
+    DWORD volume, index_high, index_low;
+};
 
 static HANDLE held_lock;   // ours for the rest of our life; never inheritable
+static HANDLE held_mark;   // the folder's mark on this PC (hold_folder_mark), as long as held_lock
 static int held_writable;  // held_lock may write: else the record goes in through a handle of its own
+static file_identity held_identity;
 static wchar_t held_path[path_chars];
+
+// The record is written from the main thread and, while a reader keeps it
+// out, from the retry timer; both under record_lock.
+static SRWLOCK record_lock = SRWLOCK_INIT;
+static HWND published_window;
+static int record_written;
+static HANDLE record_timer;
 
 static HANDLE open_lock_file(const wchar_t* path, DWORD access, DWORD disposition)
 {
-    return claim_seams.open(path, access, all_sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The name itself: a reparse point there is opened, not followed.
+    return claim_seams.open(path, access, lock_sharing, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+static int same_file(const file_identity& a, const file_identity& b)
+{
+    return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+}
+
+// Whether an open lock file is a plain file of one name, and which file it
+// is. A hard link (more than one name) or a reparse point leads to a file
+// that may be anything of anyone's: never ours to write or cut.
+static int is_plain_file(HANDLE file, file_identity* identity, DWORD* attributes)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!claim_seams.query(file, &info))
+        return 0;
+    *identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (attributes)
+        *attributes = info.dwFileAttributes;
+    return info.nNumberOfLinks == 1
+           && !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
 }
 
 // A read-only leftover (a copy tool or the player marked it) is made
-// writable again; its other attributes stay. Returns 1 when it was one.
+// writable again; its other attributes stay. Only a plain file is touched,
+// through the handle that was checked. Returns 1 when it was one.
 static int clear_read_only(const wchar_t* path)
 {
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+    HANDLE file = open_lock_file(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
         return 0;
-    attributes &= ~(DWORD)FILE_ATTRIBUTE_READONLY;
-    return SetFileAttributesW(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    file_identity identity;
+    DWORD attributes = 0;
+    int cleared = is_plain_file(file, &identity, &attributes) && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (cleared) {
+        FILE_BASIC_INFO basic = {};   // times of 0 stay as they are
+        basic.FileAttributes = attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY;
+        if (!basic.FileAttributes)
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        cleared = SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
+    CloseHandle(file);
+    return cleared;
 }
 
 // Takes the lock for this handle. A lock goes with the handle: closing it
@@ -51,6 +102,7 @@ static int lock_range(HANDLE file)
 // Writes our record at the start of the held file and cuts off whatever a
 // longer file held after it. Returns 0 with the Windows error set when it
 // could not: another program holds the file without write sharing, say.
+// Under record_lock.
 static int write_own_record(HWND window)
 {
     HANDLE file = held_lock;
@@ -60,6 +112,13 @@ static int write_own_record(HWND window)
             file = open_lock_file(held_path, GENERIC_WRITE, OPEN_EXISTING);
         if (file == INVALID_HANDLE_VALUE)
             return 0;
+        // Only the file we hold, should the name lead elsewhere by now.
+        file_identity identity;
+        if (!is_plain_file(file, &identity, nullptr) || !same_file(identity, held_identity)) {
+            CloseHandle(file);
+            SetLastError(ERROR_FILE_INVALID);
+            return 0;
+        }
     }
     lock_record record = {GetCurrentProcessId(), (uint64_t)(intptr_t)window};
     unsigned char bytes[lock_record_bytes];
@@ -76,6 +135,34 @@ static int write_own_record(HWND window)
     if (!done)
         SetLastError(error ? error : ERROR_WRITE_FAULT);   // a short write sets none
     return done;
+}
+
+// A record that a reader kept out goes in once it lets go, so that later
+// starts are led to us: tried every record_retry_ms until it is in.
+static void CALLBACK retry_record(void*, BOOLEAN)
+{
+    AcquireSRWLockExclusive(&record_lock);
+    if (held_lock && !record_written)
+        record_written = write_own_record(published_window);
+    if (record_written && record_timer) {
+        DeleteTimerQueueTimer(nullptr, record_timer, nullptr);   // returns at once; allowed in the callback
+        record_timer = nullptr;
+    }
+    ReleaseSRWLockExclusive(&record_lock);
+}
+
+// Writes the record for window, or has it tried again later. Under record_lock.
+static int publish_record(HWND window)
+{
+    published_window = window;
+    record_written = write_own_record(window);
+    DWORD error = GetLastError();
+    if (!record_written && !record_timer
+        && !CreateTimerQueueTimer(&record_timer, nullptr, retry_record, nullptr, record_retry_ms, record_retry_ms,
+                                  WT_EXECUTEDEFAULT))
+        record_timer = nullptr;
+    SetLastError(error);
+    return record_written;
 }
 
 // The record in an open lock file, checked whole; reader_id as
@@ -95,37 +182,93 @@ static int is_locked(HANDLE file)
     return !lock_range(file) && GetLastError() == ERROR_LOCK_VIOLATION;
 }
 
-// Whether the lock file beside the program of process_id, a live process,
-// is locked and names holder_id: for the holder itself, proof that a record
-// is not a dead launcher's; for a second start, that its program lies in the
-// holder's folder (every path to that folder meets the same lock).
-static int holder_beside(DWORD process_id, DWORD holder_id)
+// A second hold on the folder beside the file, for a name that goes all the
+// same (a file system that keeps no sharing rules, such as a share's own
+// server side): a named mutex after the folder's identity (volume serial
+// number and file index), in this session. A launcher of this folder whose
+// lock file's name went still holds it. Returns 0 when another process
+// holds the mark (or one we may not open, another account's); 1 when it is
+// ours now, or when the folder gives no name for it (the file alone holds
+// then).
+static int hold_folder_mark()
 {
+    HANDLE folder = CreateFileW(launcher_state.install_dir, FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION info;
+    int known = GetFileInformationByHandle(folder, &info);
+    CloseHandle(folder);
+    if (!known)
+        return 1;
+    wchar_t name[64];
+    format_text(name, 64, L"Local\\Lornvale-folder-%08lx-%08lx%08lx", (unsigned long)info.dwVolumeSerialNumber,
+                (unsigned long)info.nFileIndexHigh, (unsigned long)info.nFileIndexLow);
+    HANDLE mark = CreateMutexW(nullptr, FALSE, name);
+    DWORD error = GetLastError();
+    if (mark && error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mark);
+        return 0;
+    }
+    if (!mark)
+        return error != ERROR_ACCESS_DENIED;
+    held_mark = mark;
+    return 1;
+}
+
+// What a record's process is to a lock file (ours).
+enum holder_finding {
+    holder_of_this_folder,   // a live process whose lock file is this one, locked, naming it
+    holder_gone,             // no record, or its process has ended
+    holder_unseen,           // its process cannot be opened: another account's, another PC's
+    holder_elsewhere,        // a live process, but not a launcher that holds this file
+    holder_behind_link,      // the locked name is a link: no record of it leads anywhere
+    holder_name_gone,        // the file was free, but a launcher holds the folder's mark
+};
+
+// Looks at process_id, a record's process: whether the lock file beside its
+// program is the file ours (by volume and file index, whatever path led to
+// it), locked and naming holder_id. For a second start, proof that the
+// holder is a launcher of this folder; for the holder, that a second start's
+// program lies in its folder (every path to that folder meets the same
+// file).
+static holder_finding find_holder(DWORD process_id, DWORD holder_id, const file_identity& ours, DWORD* error)
+{
+    *error = 0;
     if (process_id == 0)
-        return 0;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (!process)
-        return 0;
+        return holder_gone;
+    HANDLE process = claim_seams.open_process(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (!process) {
+        *error = GetLastError();
+        return *error == ERROR_INVALID_PARAMETER ? holder_gone : holder_unseen;   // no such process: gone
+    }
     static wchar_t lock[program_path_chars];
     DWORD n = program_path_chars, exit_code = 0;
     // A process that has ended lives on as long as someone holds a handle to it.
-    int named = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE
-                && QueryFullProcessImageNameW(process, 0, lock, &n);
+    int alive = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+    int named = alive && QueryFullProcessImageNameW(process, 0, lock, &n);
+    if (alive && !named)
+        *error = GetLastError();
     CloseHandle(process);
+    if (!alive)
+        return holder_gone;
     wchar_t* name = named ? wcsrchr(lock, L'\\') : nullptr;
     if (!name)
-        return 0;
+        return holder_unseen;
     name[1] = L'\0';
     if (wcslen(lock) + wcslen(rel::lock_file) >= program_path_chars)
-        return 0;
+        return holder_elsewhere;
     wcscat(lock, rel::lock_file);
-    HANDLE file = CreateFileW(lock, GENERIC_READ, all_sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = open_lock_file(lock, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE)
-        return 0;
+        return holder_elsewhere;
+    file_identity theirs;
     lock_record record;
-    int held = read_record(file, 0, &record) && record.process_id == holder_id && is_locked(file);
+    int held = is_plain_file(file, &theirs, nullptr) && same_file(theirs, ours) && read_record(file, 0, &record)
+               && record.process_id == holder_id && is_locked(file);
     CloseHandle(file);
-    return held;
+    return held ? holder_of_this_folder : holder_elsewhere;
 }
 
 static int file_exists(const wchar_t* path)
@@ -136,12 +279,18 @@ static int file_exists(const wchar_t* path)
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-enum claim_outcome { claim_held, claim_handed_over, claim_failed };
+enum claim_outcome {
+    claim_held,          // the lock is ours
+    claim_handed_over,   // locked by a live launcher of this folder: *holder
+    claim_taken,         // locked, by a launcher we cannot reach: *finding says why
+    claim_again,         // a link at the name was removed: try again at once
+    claim_failed,        // not opened or locked: *failure says why
+};
 
 // One try at the claim. On claim_held, *failure is set when our record
-// could not be written; on claim_handed_over, *holder is the live launcher of
-// this folder that holds it; on claim_failed, *failure says why.
-static claim_outcome try_claim(const wchar_t* path, lock_record* holder, folder_claim_failure* failure)
+// could not be written.
+static claim_outcome try_claim(const wchar_t* path, lock_record* holder, holder_finding* finding,
+                               DWORD* finding_error, folder_claim_failure* failure)
 {
     *failure = {};
     HANDLE file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
@@ -157,23 +306,71 @@ static claim_outcome try_claim(const wchar_t* path, lock_record* holder, folder_
         *failure = {"cannot be opened", open_error};
         return claim_failed;
     }
+    file_identity identity = {};
+    int plain = is_plain_file(file, &identity, nullptr);
     if (lock_range(file)) {
+        if (!plain) {
+            // Another file's name, or a reparse point: never written. The
+            // name alone goes (deleting a link or reparse point leaves what
+            // it leads to as it is), and a fresh file of ours takes its place.
+            CloseHandle(file);
+            if (DeleteFileW(path))
+                return claim_again;
+            *failure = {"is a link to another file and cannot be removed", GetLastError()};
+            return claim_failed;
+        }
+        if (!hold_folder_mark()) {
+            CloseHandle(file);
+            *finding = holder_name_gone;
+            return claim_taken;
+        }
+        AcquireSRWLockExclusive(&record_lock);
         held_lock = file;
         held_writable = writable;
-        // The lock is ours, record or not; the window's record tries again.
-        if (!write_own_record(nullptr))
+        held_identity = identity;
+        // The lock is ours, record or not; the record goes in when it can.
+        if (!publish_record(nullptr))
             *failure = {"is ours, but our record cannot be written in it", GetLastError()};
+        ReleaseSRWLockExclusive(&record_lock);
         return claim_held;
     }
     DWORD lock_error = GetLastError();
-    int live = lock_error == ERROR_LOCK_VIOLATION && read_record(file, GetCurrentProcessId(), holder)
-               && holder_beside(holder->process_id, holder->process_id);
+    if (lock_error != ERROR_LOCK_VIOLATION) {
+        CloseHandle(file);
+        *failure = {"cannot be locked", lock_error};
+        return claim_failed;
+    }
+    // Locked: a launcher holds this folder. Its record tells which.
+    *finding_error = 0;
+    *finding = !plain                                           ? holder_behind_link
+               : !read_record(file, GetCurrentProcessId(), holder) ? holder_gone
+                   : find_holder(holder->process_id, holder->process_id, identity, finding_error);
     CloseHandle(file);
-    if (live)
-        return claim_handed_over;
-    *failure = {lock_error == ERROR_LOCK_VIOLATION ? "is locked, but names no live launcher" : "cannot be locked",
-                lock_error};
-    return claim_failed;
+    return *finding == holder_of_this_folder ? claim_handed_over : claim_taken;
+}
+
+// The log's words for a holder that cannot be reached.
+static void describe(holder_finding finding, const lock_record& holder, DWORD error, wchar_t* why)
+{
+    unsigned long id = holder.process_id;
+    switch (finding) {
+    case holder_unseen:
+        format_text(why, why_chars, L"launcher.lock is locked, but its record names process %lu, which cannot be opened (Windows error %lu)", id,
+                    (unsigned long)error);
+        break;
+    case holder_elsewhere:
+        format_text(why, why_chars, L"launcher.lock is locked, but its record names process %lu, which is no launcher of this folder", id);
+        break;
+    case holder_name_gone:
+        format_text(why, why_chars, L"its launcher.lock was moved or deleted, but it holds the folder");
+        break;
+    case holder_behind_link:
+        format_text(why, why_chars, L"launcher.lock is locked, but it is a link to another file");
+        break;
+    default:
+        format_text(why, why_chars, L"launcher.lock is locked, but its record names no live launcher");
+        break;
+    }
 }
 
 int claim_release_folder(DWORD* status, folder_claim_failure* failure)
@@ -185,11 +382,14 @@ int claim_release_folder(DWORD* status, folder_claim_failure* failure)
         return 1;
     }
     // Another program's handle on the file (a reader that shares nothing, a
-    // scanner) or a launcher that has locked the file but not yet written
+    // scanner), or a launcher that has locked the file but not yet written
     // its record: tried again until the patience runs out.
-    for (DWORD waited = 0;; waited += claim_retry_ms) {
+    ULONGLONG since = GetTickCount64();
+    for (;;) {
         lock_record holder = {};
-        claim_outcome outcome = try_claim(path, &holder, failure);
+        holder_finding finding = holder_gone;
+        DWORD finding_error = 0;
+        claim_outcome outcome = try_claim(path, &holder, &finding, &finding_error, failure);
         if (outcome == claim_held)
             return 1;
         if (outcome == claim_handed_over) {
@@ -197,8 +397,22 @@ int claim_release_folder(DWORD* status, folder_claim_failure* failure)
             *status = hand_over_to(&holder);
             return 0;
         }
+        int patience_over = GetTickCount64() - since >= claim_patience_ms;
+        if (outcome == claim_taken && patience_over) {
+            *failure = {};
+            wchar_t why[why_chars];
+            describe(finding, holder, finding_error, why);
+            *status = refuse_second_start(why);
+            return 0;
+        }
+        if (outcome == claim_again) {
+            if (!patience_over)
+                continue;
+            *failure = {"keeps leading to another file", ERROR_CANT_ACCESS_FILE};
+            return 1;
+        }
         // A folder where the file cannot even be made: nothing to wait for.
-        if (waited >= claim_patience_ms || !file_exists(path))
+        if (outcome == claim_failed && (patience_over || !file_exists(path)))
             return 1;
         Sleep(claim_retry_ms);
     }
@@ -206,19 +420,36 @@ int claim_release_folder(DWORD* status, folder_claim_failure* failure)
 
 void publish_launcher_window(HWND window)
 {
+    AcquireSRWLockExclusive(&record_lock);
     if (held_lock)
-        write_own_record(window);
+        publish_record(window);
+    ReleaseSRWLockExclusive(&record_lock);
 }
 
 int runs_from_our_folder(DWORD process_id)
 {
-    return held_lock && process_id != GetCurrentProcessId() && holder_beside(process_id, GetCurrentProcessId());
+    DWORD error = 0;
+    return held_lock && process_id != GetCurrentProcessId()
+           && find_holder(process_id, GetCurrentProcessId(), held_identity, &error) == holder_of_this_folder;
 }
 
 void let_go_of_folder()
 {
+    AcquireSRWLockExclusive(&record_lock);
+    HANDLE timer = record_timer;
+    record_timer = nullptr;
+    ReleaseSRWLockExclusive(&record_lock);
+    if (timer)
+        DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);   // waits for a callback under way
+    AcquireSRWLockExclusive(&record_lock);
     if (held_lock)
         CloseHandle(held_lock);
+    if (held_mark)
+        CloseHandle(held_mark);
     held_lock = nullptr;
+    held_mark = nullptr;
     held_writable = 0;
+    record_written = 0;
+    published_window = nullptr;
+    ReleaseSRWLockExclusive(&record_lock);
 }

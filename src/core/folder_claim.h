@@ -6,9 +6,19 @@
 // whole life, and keeps its record (core/folder_lock_record.h) at the start
 // of the file, outside the locked range, where anyone may read it.
 //
-// The file is opened with reading, writing and deletion shared, so a backup
-// or sync client that copies it, a scanner or a player's tool never keeps a
-// launcher from opening it, and the lock is one that only a launcher takes.
+// The locked byte is the proof: no other program has a reason to lock it,
+// so a start that finds it locked never runs beside it, whatever the record
+// says. The record only leads a second start to the holder's window.
+//
+// The file is opened with reading and writing shared, never deletion: while
+// a launcher holds it, nobody can open it to delete or rename it (a sync
+// client that replaces it, a cleaner, Explorer's Delete fail or try again),
+// so the name stays with the lock. Should it go all the same (a file system
+// that keeps no sharing rules), a named mutex after the folder's identity
+// still keeps later starts of this session out. A backup or sync client that copies it or
+// a player's tool that reads it never keeps a launcher from taking the lock.
+// The name is opened as it is, never followed: a hard link to another file
+// or a reparse point there is not ours, and is never written.
 // Any path to the folder (another drive letter, a share, a junction) meets
 // the same lock; a killed launcher's lock goes with its handle, so a file
 // left behind blocks nothing, whatever its attributes or contents.
@@ -24,14 +34,15 @@ struct folder_claim_failure {
 
 // Claims install_dir for this launcher, before anything else is written
 // into the folder. Returns 1 when this launcher now holds the lock, or when
-// it could not take it within claim_patience_ms. *failure then says what
-// launcher.lock did not allow, for the log once it is open: what is null
-// when the lock is ours with our record in the file. (A reader that shares
-// reading alone leaves us the lock, but no record for later starts to see
-// until it lets go: the window's record tries again.) The player is never
-// refused for another program's handle on the file. Else returns 0 after
-// handing over to the live launcher that holds it (core/second_start.h),
-// with the exit status in *status.
+// launcher.lock could not be opened or locked at all within
+// claim_patience_ms (another program's handle, a link that cannot be
+// removed): *failure then says what it did not allow, for the log once it is
+// open; what is null when the lock is ours with our record in the file. (A
+// reader that shares reading alone leaves us the lock but keeps our record
+// out; it goes in as soon as it can.) Returns 0 when another launcher holds
+// the lock, with the exit status in *status: after handing over to it when
+// its record leads to a launcher of this folder (core/second_start.h), else
+// after telling the player that the folder is taken.
 int claim_release_folder(DWORD* status, folder_claim_failure* failure);
 
 // Makes the launcher window known to later starts from this folder; null
@@ -40,14 +51,18 @@ void publish_launcher_window(HWND window);
 
 // Tells whether process_id is another live process whose program lies in
 // the folder that this launcher holds: the lock file beside its program is
-// locked and names us. A second start from the same folder is one. It tells
-// where a process runs from, not who sent a message naming it.
+// the very file we hold, locked and naming us. A second start from the same
+// folder is one. It tells where a process runs from, not who sent a message
+// naming it.
 int runs_from_our_folder(DWORD process_id);
 
-// How the claim opens the lock file: the in-process tests put Windows'
-// documented CreateFileW rules in where Wine's differ.
+// How the claim opens the lock file, learns what it is and looks at the
+// holder: the in-process tests put Windows' documented rules in where Wine's
+// differ (hidden files, reparse points, another account's process).
 struct folder_claim_seams {
     HANDLE(WINAPI* open)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+    BOOL(WINAPI* query)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
+    HANDLE(WINAPI* open_process)(DWORD, BOOL, DWORD);
 };
 extern folder_claim_seams claim_seams;
 
@@ -56,6 +71,7 @@ extern folder_claim_seams claim_seams;
 void let_go_of_folder();
 
 enum {
-    claim_patience_ms = 2000,   // another program's handle on the file: tried again this long
+    claim_patience_ms = 2000,   // measured: another program's handle, a holder not yet known
     claim_retry_ms = 50,
+    record_retry_ms = 250,      // a record kept out by a reader goes in this soon after it lets go
 };

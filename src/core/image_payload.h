@@ -10,6 +10,13 @@ enum : uint32_t {
     image_payload_tag = 0x4C56494Du,   // "LVIM", in COPYDATASTRUCT.dwData
 };
 
+// The window's answer to the message, which the second start ends with.
+enum {
+    image_answer_not_taken = 0,         // it takes no image now, or the payload did not hold
+    image_answer_run_started = 1,       // the run with the image has started
+    image_answer_run_not_started = 2,   // the image was taken, but the run could not start (the window says why)
+};
+
 enum {
     image_payload_header_bytes = 8,
     // The longest path a payload carries: the longest a command line can

@@ -10,6 +10,7 @@
 #include "core/program_name.h"
 #include "core/release_paths.h"
 #include "core/text.h"
+#include "core/ui_text.h"
 #include "core/version_rules.h"
 #include "game/game_run.h"
 #include "settings/probe_request.h"
@@ -39,6 +40,9 @@ static int is_existing_file(const wchar_t* path)
 // A disc image path that would not fit iso_path whole: refused, never cut.
 // (A command line holds no longer one.)
 static int iso_path_too_long;
+// The --language tag, when one was given.
+static wchar_t language_by_hand[options_language_chars];
+static int language_given;
 
 // Reads the options into launcher_state. Returns 0, or the Windows error
 // when the command line could not be split; the run then goes on as with no
@@ -65,6 +69,8 @@ static DWORD read_command_line()
     launcher_state.force_setup = options.force_setup;
     iso_path_too_long = options.iso_path_too_long;
     copy_text(launcher_state.iso_path, iso_path_chars, options.iso_path);
+    language_given = options.language_given;
+    copy_text(language_by_hand, options_language_chars, options.language);
     return 0;
 }
 
@@ -94,12 +100,7 @@ static int refuse_long_folder(const wchar_t* folder)
         open_log();   // fails by itself when the log's path does not fit
     else
         launcher_state.install_dir[0] = L'\0';
-    wchar_t message[too_long_message_chars];
-    format_text(message, too_long_message_chars,
-                L"The path of the Lornvale Dizido folder is too long. Please move the folder to a "
-                L"shorter path (for example C:\\Games\\Lornvale). The folder is:\n\n%ls",
-                folder);
-    report_message(message, MB_ICONERROR);
+    report_text(too_long_message_chars, MB_ICONERROR, IDS_FOLDER_TOO_LONG, folder);
     return exit_folder_unusable;
 }
 
@@ -169,16 +170,13 @@ int launcher_main(HINSTANCE instance)
         return run_vulkan_probe(probe_token);
 
     DWORD split_error = read_command_line();
+    // Before any box: even the first speaks the player's language.
+    choose_ui_language(language_given ? language_by_hand : nullptr);
 
     static wchar_t folder[module_path_chars];
     read_module_folder(folder, module_path_chars);   // the longest path Windows has: never cut
     if (!is_plain(folder)) {
-        wchar_t message[not_plain_message_chars];
-        format_text(message, not_plain_message_chars,
-                    L"Please move the Lornvale Dizido folder to a path with only plain English letters, "
-                    L"digits and spaces (for example C:\\Games\\Lornvale). The compiler cannot work in:\n\n%ls",
-                    folder);
-        report_message(message, MB_ICONERROR);
+        report_text(not_plain_message_chars, MB_ICONERROR, IDS_FOLDER_NOT_PLAIN, folder);
         return exit_folder_unusable;
     }
     if (wcslen(folder) > max_install_dir_chars(path_chars))
@@ -192,18 +190,12 @@ int launcher_main(HINSTANCE instance)
         return (int)handed_over_status;
 
     if (!open_log()) {
-        wchar_t message[not_writable_message_chars];
-        format_text(message, not_writable_message_chars,
-                    L"This folder cannot be written to:\n\n%ls\n\nPlease move the Lornvale Dizido folder "
-                    L"somewhere you can write, for example C:\\Games\\Lornvale or your Documents folder.",
-                    launcher_state.install_dir);
-        report_message(message, MB_ICONERROR);
+        report_text(not_writable_message_chars, MB_ICONERROR, IDS_FOLDER_NOT_WRITABLE, launcher_state.install_dir);
         return exit_folder_unusable;
     }
     install_crash_report();
     if (!read_release_version()) {
-        report_message(L"The engine folder is missing. Please unzip the whole release, keeping its folders.",
-                       MB_ICONERROR);
+        report_text(0, MB_ICONERROR, IDS_ENGINE_MISSING);
         return exit_folder_unusable;
     }
 
@@ -211,6 +203,7 @@ int launcher_main(HINSTANCE instance)
     GetNativeSystemInfo(&system);
     log_printf(L"==== launcher %ls in %ls (%lu CPUs)", launcher_state.release_version,
                launcher_state.install_dir, system.dwNumberOfProcessors);
+    log_ui_language_choice();
     if (split_error)
         log_printf(L"the command line could not be split (Windows error %lu); going on without options",
                    split_error);
@@ -218,9 +211,7 @@ int launcher_main(HINSTANCE instance)
         log_printf(L"could not claim this folder: launcher.lock %hs (Windows error %lu); going on",
                    claim_failure.what, claim_failure.error);
     if (iso_path_too_long) {
-        report_message(L"The disc image's path is too long. Please move the image to a shorter path (e.g. "
-                       L"C:\\Games).",
-                       MB_ICONERROR);
+        report_text(0, MB_ICONERROR, IDS_IMAGE_PATH_TOO_LONG);
         return exit_failure;
     }
     create_setup_job();

@@ -36,6 +36,11 @@ struct launcher_state_record {
     // The reason of the last setup failure: cleared by start_setup, set by
     // start_setup's failures and by "@error " lines (handle_setup_line).
     wchar_t error_text[error_text_chars];
+    // The same reason as the player reads it, when it is one of start_setup's
+    // own (in the chosen language; error_text keeps it in English for the
+    // log); empty when error_text is the script's own text, shown as it is.
+    // Set and cleared with error_text.
+    wchar_t error_shown[error_text_chars];
 
     // Setup run flags: start_setup clears them and sets setup_running;
     // handle_setup_line sets setup_done and setup_need_iso; the window clears

@@ -36,6 +36,13 @@ void parse_options(int argc, wchar_t* const* argv, launcher_options* out, file_e
                 return;
             take_iso(out, argv[i + 1]);
             ++i;
+        } else if (wcscmp(a, L"--language") == 0) {
+            if (i + 1 >= argc)
+                return;
+            out->language_given = 1;
+            if (!copy_text(out->language, options_language_chars, argv[i + 1]))
+                out->language[0] = L'\0';
+            ++i;
         } else if (file_exists && wcslen(a) < options_iso_path_chars && ends_in_iso(a) && file_exists(a)) {
             // A longer path is no disc image of ours: an argument like any other.
             take_iso(out, a);

@@ -4,8 +4,8 @@
 size_t longest_relative_path()
 {
     static const wchar_t* const all[] = {
-        rel::logs, rel::launcher_log, rel::lock_file, rel::crash_dump, rel::version_file, rel::engine, rel::python,
-        rel::setup_script, rel::toolchain_bin, rel::bin, rel::game_exe, rel::build_stamp,
+        rel::logs, rel::launcher_log, rel::lock_file, rel::crash_dump, rel::crash_dump_temp, rel::version_file,
+        rel::engine, rel::python, rel::setup_script, rel::toolchain_bin, rel::bin, rel::game_exe, rel::build_stamp,
         rel::bin_vulkan, rel::settings_file, rel::settings_temp, rel::play_log, rel::play_prev_log,
         rel::recordings_pattern, rel::recording_pad_example,
     };

@@ -15,6 +15,14 @@
 // exit_failure.
 DWORD hand_over_to(const lock_record* holder);
 
+// For a folder whose lock is held though its record leads to no launcher
+// of this folder (the holder could not write it, runs under another account
+// or on another PC, or the record is stale), or held by a launcher whose
+// lock file's name went: the folder is taken all the same. Logs why
+// ("another launcher runs from this folder: <why>; ..."), tells
+// the player unless --batch, hands nothing over; returns exit_failure.
+DWORD refuse_second_start(const wchar_t* why);
+
 // How the image is sent: the in-process tests put Windows' refusal of a
 // message to a more elevated window in, which Wine never gives.
 struct second_start_seams {

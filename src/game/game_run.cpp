@@ -5,6 +5,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include <stdio.h>
 #include <string.h>
 
@@ -44,12 +45,7 @@ static void close_if_valid(HANDLE h)
 
 static int report_start_failure(DWORD error)
 {
-    wchar_t message[start_failure_chars];
-    format_text(message, start_failure_chars,
-                L"The game could not be started (Windows error %lu).\n\nTry starting Lornvale.exe with "
-                L"--setup to build it again. Details: logs\\launcher.log",
-                error);
-    report_message(message, MB_ICONERROR | MB_SETFOREGROUND);
+    report_text(start_failure_chars, MB_ICONERROR | MB_SETFOREGROUND, IDS_GAME_NOT_STARTED, error);
     return exit_failure;
 }
 
@@ -115,10 +111,11 @@ static int report_end(DWORD exit_code, const stop_lines* lines)
 {
     log_printf(L"the game ended: exit status 0x%lx", exit_code);
     const char* reported = nullptr;
+    unsigned reported_id = 0;   // a text of our own in place of the log's
     if (!lines) {
         if (exit_code == 0)
             return exit_ok;
-        reported = "(the game's log could not be written)";
+        reported_id = IDS_PLAY_LOG_NOT_WRITTEN;
     } else {
         if (lines->reason[0])
             log_raw(lines->reason);
@@ -126,21 +123,24 @@ static int report_end(DWORD exit_code, const stop_lines* lines)
         if (!reported[0]) {
             if (exit_code == 0 && strcmp(lines->reason, "window closed") == 0)
                 return exit_ok;
-            reported = lines->reason[0] ? lines->reason : "(no reason in the log)";
+            if (lines->reason[0])
+                reported = lines->reason;
+            else
+                reported_id = IDS_NO_REASON;
         }
     }
     wchar_t text[reported_text_chars];
-    if (MultiByteToWideChar(CP_UTF8, 0, reported, -1, text, reported_text_chars) <= 0)
+    if (reported_id || MultiByteToWideChar(CP_UTF8, 0, reported, -1, text, reported_text_chars) <= 0)
         text[0] = L'\0';
     text[reported_text_chars - 1] = L'\0';
 
-    wchar_t report[stop_report_chars];
-    format_text(report, stop_report_chars,
-                L"The game stopped unexpectedly (exit status 0x%lx):\n\n%ls\n\nPlease report it (see "
-                L"README.txt, \"Reporting bugs\") and attach logs\\play.log and logs\\launcher.log from "
-                L"the folder %ls.",
-                exit_code, text, launcher_state.install_dir);
-    report_message(report, MB_ICONWARNING | MB_SETFOREGROUND);
+    // The log keeps the report in English; the player reads it in the chosen language.
+    wchar_t logged[stop_report_chars], shown[stop_report_chars + report_text_slack];
+    format_text(logged, stop_report_chars, ui_text_english(IDS_GAME_STOPPED), exit_code,
+                reported_id ? ui_text_english(reported_id) : text, launcher_state.install_dir);
+    format_text(shown, stop_report_chars + report_text_slack, ui_text(IDS_GAME_STOPPED), exit_code,
+                reported_id ? ui_text(reported_id) : text, launcher_state.install_dir);
+    report_message_shown(logged, shown, MB_ICONWARNING | MB_SETFOREGROUND);
     return exit_game_stopped;
 }
 

@@ -21,6 +21,7 @@ void handle_setup_line(const char* line, protocol_line* read)
     switch (read->kind) {
     case setup_line_error:
         copy_text(launcher_state.error_text, error_text_chars, read->rest);   // at most 2040 characters: fits
+        launcher_state.error_shown[0] = L'\0';
         break;
     case setup_line_need_iso:
         launcher_state.setup_need_iso = 1;

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/private_object.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include "setup/command_line.h"
 #include "setup/setup_reader.h"
 #include "setup/output_pipe.h"
@@ -13,6 +14,7 @@
 #include "setup/setup_job.h"
 #include "setup/setup_start.h"
 #include "setup/setup_start_seams.h"
+#include <stdarg.h>
 #include <stdlib.h>
 
 static setup_pipe* allocate_pipe()
@@ -39,8 +41,19 @@ setup_start_seams setup_seams = {
     random_token, open_pipe_client, AssignProcessToJobObject, allocate_pipe, start_reader_thread, read_output,
 };
 
-static const wchar_t too_long_text[] =
-    L"The game's folder or the disc image's path is too long. Please move them to a shorter path (e.g. C:\\Games).";
+// A failure of our own as the reason: error_text in English for the log,
+// error_shown in the chosen language, each formatted with the arguments.
+static void set_error(unsigned id, ...)
+{
+    va_list args, again;
+    va_start(args, id);
+    va_copy(again, args);
+    _vsnwprintf(launcher_state.error_text, error_text_chars - 1, ui_text_english(id), args);
+    _vsnwprintf(launcher_state.error_shown, error_text_chars - 1, ui_text(id), again);
+    launcher_state.error_text[error_text_chars - 1] = launcher_state.error_shown[error_text_chars - 1] = L'\0';
+    va_end(again);
+    va_end(args);
+}
 
 // The disc image as an absolute path, taken relative to the launcher's
 // current folder (where it was started; the launcher never changes it), since
@@ -70,8 +83,7 @@ int start_setup(const wchar_t* iso_path)
                              : GetFileAttributesW(script) == INVALID_FILE_ATTRIBUTES ? script
                                                                                      : nullptr;
     if (missing) {
-        format_text(launcher_state.error_text, error_text_chars,
-                    L"Parts of the release are missing (%ls). Please unzip the whole release again.", missing);
+        set_error(IDS_PARTS_MISSING, missing);
         return 0;
     }
 
@@ -79,7 +91,7 @@ int start_setup(const wchar_t* iso_path)
     if (!absolute_image_path(iso_path, image, setup_command_line_chars)
         || !format_setup_command_line(command_line, setup_command_line_chars, python, script,
                                       launcher_state.install_dir, image)) {
-        format_text(launcher_state.error_text, error_text_chars, L"%ls", too_long_text);
+        set_error(IDS_SETUP_PATH_TOO_LONG);
         return 0;
     }
 
@@ -89,7 +101,7 @@ int start_setup(const wchar_t* iso_path)
     HANDLE read_end = nullptr, write_end = nullptr;
     HANDLE read_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!read_done || !create_output_pipe(&read_end, &write_end)) {
-        format_text(launcher_state.error_text, error_text_chars, L"CreatePipe failed (%lu)", GetLastError());
+        set_error(IDS_PIPE_FAILED, GetLastError());
         if (read_done)
             CloseHandle(read_done);
         return 0;
@@ -97,8 +109,7 @@ int start_setup(const wchar_t* iso_path)
     HANDLE nul = open_nul_input();
     PROCESS_INFORMATION started = {};
     if (!start_child(python, command_line, CREATE_NO_WINDOW | CREATE_SUSPENDED, engine, nul, write_end, &started)) {
-        format_text(launcher_state.error_text, error_text_chars,
-                    L"The bundled Python could not be started (Windows error %lu).", GetLastError());
+        set_error(IDS_PYTHON_NOT_STARTED, GetLastError());
         CloseHandle(read_end);
         CloseHandle(write_end);
         CloseHandle(read_done);
@@ -123,15 +134,14 @@ int start_setup(const wchar_t* iso_path)
         CloseHandle(read_end);
         CloseHandle(read_done);
         CloseHandle(process);
-        format_text(launcher_state.error_text, error_text_chars, L"%ls",
-                    L"The setup was stopped: the launcher ran out of memory.");
+        set_error(IDS_SETUP_OUT_OF_MEMORY);
         return 0;
     }
 
     // A start that fails later must leave the flags as they were.
     int was_done = launcher_state.setup_done, was_need_iso = launcher_state.setup_need_iso,
         was_running = launcher_state.setup_running;
-    launcher_state.error_text[0] = L'\0';
+    launcher_state.error_text[0] = launcher_state.error_shown[0] = L'\0';
     launcher_state.setup_done = 0;
     launcher_state.setup_need_iso = 0;
     launcher_state.setup_running = 1;
@@ -162,8 +172,7 @@ int start_setup(const wchar_t* iso_path)
         launcher_state.setup_done = was_done;
         launcher_state.setup_need_iso = was_need_iso;
         launcher_state.setup_running = was_running;
-        format_text(launcher_state.error_text, error_text_chars,
-                    L"The setup was stopped: its output could not be read (Windows error %lu).", error);
+        set_error(IDS_SETUP_OUTPUT_UNREADABLE, error);
         return 0;
     }
     CloseHandle(reader);   // detached: nothing waits for the reader

@@ -1,5 +1,7 @@
 // Where the launcher window's seven controls go, as plain arithmetic: every
-// length is a 96-DPI value scaled to the window's DPI on its own.
+// length is a 96-DPI value scaled to the window's DPI on its own, grown where
+// the texts of the language in use need more room. The window's layer
+// measures the texts (window/window_controls.cpp); nothing here does.
 #pragma once
 
 struct control_rect {
@@ -16,6 +18,21 @@ struct control_layout {
     control_rect output_pane;
 };
 
+// What the texts need, in pixels at the DPI in use, measured with each
+// control's own font. A need no larger than the fixed length changes nothing
+// (0 asks for nothing), so a language whose texts fit keeps the fixed layout
+// exactly; a larger one grows its control and moves what lies below or
+// beside it.
+struct text_needs {
+    int choose_width;      // the label's extent and the button's padding
+    int open_logs_width;
+    int close_width;       // the wider of its two labels ("Close", "Cancel")
+    int button_height;     // the tallest label's line and the padding
+    int intro_height;      // the intro wrapped at intro_width() of the client width laid out
+    int status_width;      // the widest of the launcher's own status texts on one line
+    int status_height;     // one line
+};
+
 enum {
     window_width_96 = 640,   // the launcher window's outer size at 96 DPI
     window_height_96 = 460,
@@ -26,6 +43,18 @@ enum {
 int scale_96(int value, int dpi);
 
 // The seven rectangles for a client area of width by height at dpi. Nothing
-// is clamped: a client smaller than the fixed parts gives sizes of zero or
-// below, as computed.
+// is clamped: a client smaller than the controls need gives overlaps and
+// sizes of zero or below, as computed.
+control_layout compute_layout(int width, int height, int dpi, const text_needs& needs);
+// The same with texts that need nothing beyond the fixed lengths.
 control_layout compute_layout(int width, int height, int dpi);
+
+// The width the intro is wrapped at in a client area of client_width.
+int intro_width(int client_width, int dpi);
+
+// The smallest client area in which the controls hold their texts side by
+// side without overlapping, with the output pane still a few lines tall:
+// the width from the button row and the status texts, the height from the
+// rows (needs.intro_height as measured at the width laid out).
+int needed_client_width(int dpi, const text_needs& needs);
+int needed_client_height(int dpi, const text_needs& needs);

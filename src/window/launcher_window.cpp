@@ -14,7 +14,9 @@
 #include "core/folder_claim.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/reading_direction.h"
 #include "core/release_paths.h"
+#include "core/ui_text.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
@@ -41,22 +43,22 @@ static HWND make_control(HWND parent, HINSTANCE instance, const wchar_t* cls, co
 static void on_create(HWND window, const CREATESTRUCTW* create)
 {
     wchar_t intro[intro_chars];
-    format_text(intro, intro_chars,
-                L"Lornvale Dizido %ls builds the game on this PC from your own copy. You need a disc image "
-                L"(.iso) of the North American disc, VSPH-00417. The image is only read; nothing is "
-                L"downloaded. The first start takes a few minutes; later starts go straight to the game.",
-                launcher_state.release_version);
+    format_text(intro, intro_chars, ui_text(IDS_INTRO), launcher_state.release_version);
     HINSTANCE instance = create->hInstance;
-    launcher_state.intro_label = make_control(window, instance, L"STATIC", intro, WS_VISIBLE, 0, 0);
-    launcher_state.choose_button = make_control(window, instance, L"BUTTON", L"Choose disc image...",
-                                                WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, ID_CHOOSE_ISO);
-    launcher_state.open_logs_button = make_control(window, instance, L"BUTTON", L"Open logs folder",
-                                                   WS_VISIBLE | WS_TABSTOP, 0, ID_OPEN_LOGS);
-    launcher_state.close_button = make_control(window, instance, L"BUTTON", L"Close",
-                                               WS_VISIBLE | WS_TABSTOP, 0, ID_CLOSE);
-    launcher_state.status_label = make_control(window, instance, L"STATIC", L"Checking...",
-                                               WS_VISIBLE | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP, 0, 0);
-    launcher_state.progress_bar = make_control(window, instance, PROGRESS_CLASSW, nullptr, WS_VISIBLE, 0, 0);
+    // Mirrored with a mirrored window, all but the output pane, whose text
+    // is the script's (left to right) with its scroll bar at its end.
+    DWORD mirrored = window_child_ex_style(window);
+    launcher_state.intro_label = make_control(window, instance, L"STATIC", intro, WS_VISIBLE, mirrored, 0);
+    launcher_state.choose_button = make_control(window, instance, L"BUTTON", ui_text(IDS_CHOOSE_BUTTON),
+                                                WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, mirrored, ID_CHOOSE_ISO);
+    launcher_state.open_logs_button = make_control(window, instance, L"BUTTON", ui_text(IDS_OPEN_LOGS_BUTTON),
+                                                   WS_VISIBLE | WS_TABSTOP, mirrored, ID_OPEN_LOGS);
+    launcher_state.close_button = make_control(window, instance, L"BUTTON", ui_text(IDS_CLOSE_BUTTON),
+                                               WS_VISIBLE | WS_TABSTOP, mirrored, ID_CLOSE);
+    launcher_state.status_label = make_control(window, instance, L"STATIC", ui_text(IDS_STATUS_CHECKING),
+                                               WS_VISIBLE | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP, mirrored, 0);
+    launcher_state.progress_bar =
+        make_control(window, instance, PROGRESS_CLASSW, nullptr, WS_VISIBLE, mirrored, 0);
     SendMessageW(launcher_state.progress_bar, PBM_SETRANGE32, 0, 100);
     launcher_state.output_pane =
         make_control(window, instance, L"EDIT", nullptr,
@@ -75,6 +77,7 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     accept_dropped_files(window);
     apply_message_font(window);
     layout_controls(window);
+    fit_window_to_texts(window);   // lays out again when it changes the size
 }
 
 static void on_dpi_changed(HWND window, const RECT* suggested)
@@ -83,6 +86,7 @@ static void on_dpi_changed(HWND window, const RECT* suggested)
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     apply_message_font(window);
     layout_controls(window);
+    fit_window_to_texts(window);
 }
 
 static void on_close(HWND window)
@@ -92,7 +96,7 @@ static void on_close(HWND window)
     if (box_is_up())
         return;
     if (launcher_state.setup_running) {
-        int answer = show_box(L"Stop the build? It will start again from the beginning next time.",
+        int answer = show_box(ui_text(IDS_CLOSE_QUESTION),
                               MB_YESNO | MB_ICONQUESTION);
         // A run that failed meanwhile is told now, before the window goes.
         show_held_failure();
@@ -139,6 +143,7 @@ static void on_destroy()
 {
     publish_launcher_window(nullptr);
     flush_status_announcement();
+    release_accessible_objects();
     keep_awake_for_setup(0);   // a run cancelled with the window
     hold_session_for_run(launcher_state.main_window, 0);
     close_taskbar_button();
@@ -154,6 +159,7 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_CREATE: on_create(window, (const CREATESTRUCTW*)lparam); return 0;
     case WM_SIZE: layout_controls(window); return 0;
     case WM_DPICHANGED: on_dpi_changed(window, (const RECT*)lparam); return 0;
+    case WM_GETMINMAXINFO: limit_window_size(window, (MINMAXINFO*)lparam); return 0;
     case WM_CLOSE: on_close(window); return 0;
     case WM_DESTROY: on_destroy(); return 0;
     case WM_DROPFILES: start_with_dropped_image(window, (HDROP)wparam); return 0;
@@ -176,8 +182,9 @@ LRESULT CALLBACK launcher_wnd_proc(HWND window, UINT message, WPARAM wparam, LPA
     }
 }
 
-int run_setup_window(HINSTANCE instance)
+HWND create_launcher_window(HINSTANCE instance)
 {
+    follow_reading_direction();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
 
@@ -191,12 +198,17 @@ int run_setup_window(HINSTANCE instance)
     RegisterClassW(&cls);
 
     wchar_t title[title_chars];
-    format_text(title, title_chars, L"%ls %ls - first start", caption, launcher_state.release_version);
-    UINT system_dpi = GetDpiForSystem();
+    format_text(title, title_chars, ui_text(IDS_WINDOW_TITLE), caption, launcher_state.release_version);
+    UINT system_dpi = dpi_seams.dpi_for_system();
     int dpi = system_dpi ? (int)system_dpi : 96;
-    HWND window = CreateWindowExW(0, window_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  scale_96(window_width_96, dpi), scale_96(window_height_96, dpi), nullptr,
-                                  nullptr, instance, nullptr);
+    return CreateWindowExW(window_ex_style(), window_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, scale_96(window_width_96, dpi), scale_96(window_height_96, dpi), nullptr,
+                           nullptr, instance, nullptr);
+}
+
+int run_setup_window(HINSTANCE instance)
+{
+    HWND window = create_launcher_window(instance);
     if (!window)
         return 0;
     ShowWindow(window, SW_SHOW);

@@ -2,7 +2,18 @@
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/ui_text.h"
+#include "setup/output_handover.h"
 #include "setup/setup_job.h"
+#include <stdlib.h>
+
+enum {
+    // How long the window waits for the rest of the ended script's output.
+    // Windows waits a few seconds for our answer to WM_ENDSESSION before it
+    // ends us anyway; the reader needs far less once the job has ended
+    // everything that wrote to the pipe.
+    last_output_ms = 2000,
+};
 
 // Ends the launcher at once, as Windows would end it after our answer: the
 // reader thread may hold a lock that an orderly exit would wait for, and
@@ -35,7 +46,7 @@ void hold_session_for_run(HWND window, int running)
     if (!find_reason_calls())
         return;
     if (running)
-        session_seams.create_reason(window, L"Lornvale Dizido is building the game.");
+        session_seams.create_reason(window, ui_text(IDS_SESSION_END_REASON));
     else
         session_seams.destroy_reason(window);
 }
@@ -47,13 +58,38 @@ LRESULT answer_session_end_query(LPARAM reason)
     return launcher_state.setup_running && !(reason & ENDSESSION_CRITICAL) ? FALSE : TRUE;
 }
 
+// The setup output that the window has not taken yet goes into the log:
+// what the reader has queued, and what it still reads of the ended script
+// until the run's end comes (or last_output_ms have passed). The log then
+// ends with the script's last words. Only the log: nothing is shown.
+static void log_untaken_output()
+{
+    ULONGLONG deadline = GetTickCount64() + last_output_ms;
+    for (;;) {
+        queue_item item = take_setup_output();
+        if (item.kind == queue_item_end)
+            return;
+        if (item.kind == queue_item_lines) {
+            const char* line = first_line(item.lines);
+            for (unsigned i = 0; i < item.lines->count; ++i, line = next_line(line))
+                log_raw(line);
+            free(item.lines);
+            continue;
+        }
+        if (GetTickCount64() >= deadline)
+            return;
+        Sleep(10);
+    }
+}
+
 void on_session_end(WPARAM ending, LPARAM reason)
 {
     if (!ending || !launcher_state.setup_running)
         return;   // the session goes on, or nothing of ours is cut off
+    end_setup_script();
+    log_untaken_output();
     log_printf(L"the Windows session ended during the build (%ls); the build was stopped",
                reason & ENDSESSION_LOGOFF ? L"log-off" : L"shut-down or restart");
-    end_setup_script();
     launcher_state.setup_done = 0;
     // Windows may end us at any moment once we return: the status is ours.
     session_seams.end_process(exit_session_ended);

@@ -15,9 +15,11 @@ void hold_session_for_run(HWND window, int running);
 // it ends the session whatever the answer.
 LRESULT answer_session_end_query(LPARAM reason);
 
-// WM_ENDSESSION. When the session ends during a run, logs it, ends the setup
-// script with everything it started and ends the launcher with exit status
-// 1 (the setup did not finish), showing nothing. Otherwise changes nothing.
+// WM_ENDSESSION. When the session ends during a run, ends the setup script
+// with everything it started, logs the output lines the window had not
+// taken yet (waiting a moment for the reader to deliver the rest), then the
+// session's end, and ends the launcher with exit status 1 (the setup did
+// not finish), showing nothing. Otherwise changes nothing.
 void on_session_end(WPARAM ending, LPARAM reason);
 
 // The system calls, through pointers so that a test can see them. The

@@ -6,13 +6,16 @@
 #include "window/setup_run.h"
 #include "window/dropped_file.h"
 #include "window/handed_image.h"
+#include "window/image_filter.h"
 #include "window/keyboard_focus.h"
 #include "window/session_end.h"
 #include "window/shown_lines.h"
 #include "window/status_announcer.h"
 #include "window/taskbar_button.h"
+#include "core/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/ui_text.h"
 #include "settings/renderer_setting.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
@@ -49,7 +52,7 @@ static int may_start_run()
 static void show_running(int running)
 {
     EnableWindow(launcher_state.choose_button, !running);
-    SetWindowTextW(launcher_state.close_button, running ? L"Cancel" : L"Close");
+    SetWindowTextW(launcher_state.close_button, ui_text(running ? IDS_CANCEL_BUTTON : IDS_CLOSE_BUTTON));
     keep_focus_on_a_control(launcher_state.main_window);
 }
 
@@ -94,17 +97,19 @@ static void follow_run_end(DWORD status)
 }
 
 // The window's failure message, when a run failed while another box was up:
-// logged at once, shown once that box is answered. One box at a time.
-static wchar_t held_failure[failure_message_chars];
+// logged at once, shown once that box is answered. One box at a time. The
+// log keeps it in English (logged), the player reads it in the chosen
+// language (shown).
+static wchar_t held_failure[failure_message_chars + report_text_slack];
 
-static void report_failure(const wchar_t* text)
+static void report_failure(const wchar_t* logged, const wchar_t* shown)
 {
     if (!box_is_up()) {
-        report_message(text, MB_ICONERROR);
+        report_message_shown(logged, shown, MB_ICONERROR);
         return;
     }
-    log_printf(L"message: %ls", text);
-    lstrcpynW(held_failure, text, failure_message_chars);
+    log_printf(L"message: %ls", logged);
+    lstrcpynW(held_failure, shown, failure_message_chars + report_text_slack);
 }
 
 // After the box that held it. No run can start, and so none can fail, while
@@ -126,20 +131,34 @@ void cancel_run()
     launcher_state.setup_done = 0;
 }
 
-// A disc image the player chose or dropped: a new run with it.
-static void start_with_image(const wchar_t* path)
+// A new run with a disc image the player chose, dropped or had handed over.
+// Returns 1 when the run started; a start that failed has its failure in
+// error_text, for the caller to tell once nobody waits for its answer.
+static int begin_run_with_image(const wchar_t* path)
 {
     if (launcher_state.crashed)
-        return;   // the open-file dialog ended after a crash
+        return 0;   // the open-file dialog ended after a crash
     log_printf(L"disc image chosen: %ls", path);
     SendMessageW(launcher_state.progress_bar, PBM_SETPOS, 0, 0);
-    if (start_setup(path)) {
-        show_running(1);
-        follow_run_start();
-    } else {
+    if (!start_setup(path)) {
         follow_start_failure();
-        report_failure(launcher_state.error_text);
+        return 0;
     }
+    show_running(1);
+    follow_run_start();
+    return 1;
+}
+
+static void tell_start_failure()
+{
+    if (!launcher_state.crashed)
+        report_failure(launcher_state.error_text, shown_error_text());
+}
+
+static void start_with_image(const wchar_t* path)
+{
+    if (!begin_run_with_image(path))
+        tell_start_failure();
 }
 
 // A disc image path as long as Windows gives one (the dialog, a drop, a
@@ -155,10 +174,12 @@ void choose_image_and_start()
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = launcher_state.main_window;
     // Two pairs and the closing zero; with no filter index the first pair is selected.
-    dialog.lpstrFilter = L"PS2 disc images (*.iso)\0*.iso\0All files (*.*)\0*.*\0";
+    wchar_t filter[filter_chars];
+    form_image_filter(filter, filter_chars, ui_text(IDS_FILTER_ISO), ui_text(IDS_FILTER_ALL));
+    dialog.lpstrFilter = filter;
     dialog.lpstrFile = image_path;
     dialog.nMaxFile = iso_path_chars;   // characters, not bytes
-    dialog.lpstrTitle = L"Choose your Lornvale (NTSC-U, VSPH-00417) disc image";
+    dialog.lpstrTitle = ui_text(IDS_DIALOG_TITLE);
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&dialog))
         return;
@@ -181,15 +202,18 @@ void start_with_dropped_image(HWND window, HDROP drop)
         start_with_image(image_path);
 }
 
-// Once taken, the second start is let go before the run starts: it ends
-// while we work.
+// The second start waits for our answer and ends with it: it is told the
+// image was taken only once the run has started, and is let go before the
+// box that tells a failed start, so that the box does not hold it.
 LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
 {
     if (!takes_image(window) || !handed_image(copy, image_path, iso_path_chars))
-        return FALSE;
-    ReplyMessage(TRUE);
-    start_with_image(image_path);
-    return TRUE;
+        return image_answer_not_taken;
+    LRESULT answer = begin_run_with_image(image_path) ? image_answer_run_started : image_answer_run_not_started;
+    ReplyMessage(answer);
+    if (answer != image_answer_run_started)
+        tell_start_failure();
+    return answer;
 }
 
 // probe_vulkan_and_write_settings, with Choose off while it runs. Returns 0
@@ -220,20 +244,20 @@ static void on_setup_ended(HWND window, DWORD status)
         // Ready, with the choice written and setup_done set.
         if (!choose_renderer_answering(window))
             return;
-        show_status(launcher_state.no_start ? L"Ready." : L"Ready. Starting the game...");
+        show_status(ui_text(launcher_state.no_start ? IDS_STATUS_READY : IDS_STATUS_READY_STARTING));
         if (!launcher_state.no_start)
             DestroyWindow(launcher_state.main_window);
     } else if (launcher_state.setup_need_iso) {
-        show_status(L"Choose your disc image to begin.");
+        show_status(ui_text(IDS_STATUS_CHOOSE_IMAGE));
     } else {
-        wchar_t message[failure_message_chars];
-        format_text(message, failure_message_chars,
-                    L"%ls\n\nThe details are in logs\\launcher.log (in %ls). If you report this, please attach "
-                    L"that file.",
-                    launcher_state.error_text[0] ? launcher_state.error_text : L"The build stopped.",
-                    launcher_state.install_dir);
-        show_status(L"Stopped. See the message, then choose a disc image to try again.");
-        report_failure(message);
+        int reason = launcher_state.error_text[0] != 0;
+        wchar_t logged[failure_message_chars], shown[failure_message_chars + report_text_slack];
+        format_text(logged, failure_message_chars, ui_text_english(IDS_SETUP_FAILED),
+                    reason ? launcher_state.error_text : ui_text_english(IDS_BUILD_STOPPED), launcher_state.install_dir);
+        format_text(shown, failure_message_chars + report_text_slack, ui_text(IDS_SETUP_FAILED),
+                    reason ? shown_error_text() : ui_text(IDS_BUILD_STOPPED), launcher_state.install_dir);
+        show_status(ui_text(IDS_STATUS_STOPPED));
+        report_failure(logged, shown);
     }
 }
 
@@ -282,6 +306,6 @@ void start_first_run()
         // once the box is answered finds them so.
         show_running(0);
         follow_start_failure();
-        report_message(launcher_state.error_text, MB_ICONERROR);
+        report_message_shown(launcher_state.error_text, shown_error_text(), MB_ICONERROR);
     }
 }

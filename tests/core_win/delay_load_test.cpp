@@ -1,5 +1,6 @@
 // The delay-load helper, called as an import thunk calls it, on descriptors
 // laid out here the way dlltool lays them out (addresses as RVAs).
+#include "core/delay_load.h"
 #include <windows.h>
 #include <delayimp.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ fake_import* make_import(int i, const char* dll, const char* first, const char* 
 struct seen_exception {
     DWORD code;
     DWORD parameters;
+    ULONG_PTR parameter;
+    bool ours;   // as the crash report tells it
     DelayLoadInfo info;
     std::string dll, function;
 };
@@ -60,7 +63,10 @@ LONG WINAPI note_delay_exception(EXCEPTION_POINTERS* e)
         return EXCEPTION_CONTINUE_SEARCH;
     raised.code = record->ExceptionCode;
     raised.parameters = record->NumberParameters;
-    if (record->NumberParameters >= 1) {
+    raised.ours = raised_by_our_delay_load(record) != 0;
+    if (record->NumberParameters >= 1)
+        raised.parameter = record->ExceptionInformation[0];
+    if (raised.ours) {
         raised.info = *(const DelayLoadInfo*)record->ExceptionInformation[0];
         raised.dll = raised.info.szDll ? raised.info.szDll : "";
         raised.function = raised.info.dlp.fImportByName && raised.info.dlp.szProcName ? raised.info.dlp.szProcName : "";
@@ -112,6 +118,39 @@ TEST(DelayLoad, MissingLibraryOrFunctionRaises)
         EXPECT_EQ(raised.info.hmodCur, c.loaded ? GetModuleHandleW(L"kernel32.dll") : nullptr) << c.dll;
         EXPECT_EQ(raised.info.dwLastError, c.error) << c.dll;
         EXPECT_EQ(f->slots[1], nullptr) << c.dll;
+        EXPECT_TRUE(raised.ours) << c.dll;
+    }
+    RemoveVectoredExceptionHandler(handler);
+}
+
+// Only what our helper raised is ours. Other modules in the process raise
+// the same codes for their own optional libraries, with details of the
+// same shape (here even a copy of ours), and catch them themselves.
+TEST(DelayLoad, TellsItsOwnFailuresFromOthers)
+{
+    void* handler = AddVectoredExceptionHandler(1, note_delay_exception);
+    fake_import* f = make_import(1, "lv-no-such-library.dll", "GetTickCount64", "Anything");
+    raised = {};
+    __delayLoadHelper2(&f->descriptor, &f->slots[1]);
+    ASSERT_TRUE(raised.ours);
+    const ULONG_PTR ours = raised.parameter;
+    DelayLoadInfo look_alike = raised.info;
+    struct {
+        const char* what;
+        DWORD code, count;
+        ULONG_PTR parameters[2];
+    } others[] = {
+        {"a look-alike of a missing library", 0xC06D007Eu, 1, {(ULONG_PTR)&look_alike}},
+        {"a look-alike of a missing function", 0xC06D007Fu, 1, {(ULONG_PTR)&look_alike}},
+        {"no details", 0xC06D007Eu, 0, {}},
+        {"a pointer inside our record", 0xC06D007Eu, 1, {ours + 8}},
+        {"our record with more besides", 0xC06D007Eu, 2, {ours, 0}},
+    };
+    for (const auto& c : others) {
+        raised = {};
+        RaiseException(c.code, 0, c.count, c.parameters);
+        EXPECT_EQ(raised.code, c.code) << c.what;
+        EXPECT_FALSE(raised.ours) << c.what;
     }
     RemoveVectoredExceptionHandler(handler);
 }

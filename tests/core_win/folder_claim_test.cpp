@@ -1,7 +1,8 @@
 // The folder claim in process, under Wine: whatever another program holds
-// launcher.lock with, or left it as, a start goes on; only a live launcher
-// of the folder makes it a second start. The lock file is opened as
-// Windows documents CreateFileW, where Wine is more lenient.
+// launcher.lock with, did to it or left it as, a start never runs beside a
+// launcher of the folder, and only a launcher's lock stops it. The lock file
+// is opened as Windows documents CreateFileW, where Wine is more lenient;
+// reparse points and another account's process come in through the seams.
 #include "core/exit_status.h"
 #include "core/folder_claim.h"
 #include "core/folder_lock_record.h"
@@ -9,6 +10,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,14 @@ void write_all(const std::wstring& path, const std::string& bytes)
     CloseHandle(file);
 }
 
+// How many files the claim made where none was (OPEN_ALWAYS).
+int lock_files_made;
+
+// Set: the held lock file's name has gone all the same (a file system that
+// keeps no sharing rules) and a fresh file lies at it: launcher.lock is
+// opened as launcher.lock.fresh.
+bool name_gone;
+
 // CreateFileW as Windows documents it: CREATE_ALWAYS or TRUNCATE_EXISTING
 // on an existing hidden or system file is refused with access denied unless
 // the same attributes are asked for, and so is writing to a read-only file.
@@ -100,7 +110,15 @@ HANDLE WINAPI documented_create_file(LPCWSTR path, DWORD access, DWORD share, LP
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    return CreateFileW(path, access, share, security, disposition, flags, model);
+    std::wstring fresh = path;
+    if (name_gone && fresh.size() > 14 && fresh.compare(fresh.size() - 14, 14, L"\\launcher.lock") == 0)
+        path = (fresh += L".fresh").c_str();
+    HANDLE file = CreateFileW(path, access, share, security, disposition, flags, model);
+    DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS && error != ERROR_ALREADY_EXISTS)
+        ++lock_files_made;
+    SetLastError(error);
+    return file;
 }
 
 // A folder of its own for one case, beside this program.
@@ -161,6 +179,8 @@ struct holder_process {
 struct holders {
     std::vector<HANDLE> handles;
     holder_process launcher;
+    std::unique_ptr<case_folder> elsewhere;   // another release folder
+    holder_process other_launcher;            // a launcher of that folder
     std::thread later;
     ~holders()
     {
@@ -239,20 +259,96 @@ TEST(FolderClaimHolder, DISABLED_HoldsItsFolderUntilToldToLetGo)
     wait_for_file(folder + L"\\let-go", 60000);
 }
 
-TEST(FolderClaim, OnlyALiveLauncherOfTheFolderMakesASecondStart)
+namespace {
+
+// A reparse point, as Windows would report one opened with
+// FILE_FLAG_OPEN_REPARSE_POINT: Wine makes none here, so a file that
+// begins with this text stands for one.
+const char reparse_mark[] = "a reparse point: ";
+
+BOOL WINAPI documented_query(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+{
+    if (!GetFileInformationByHandle(file, info))
+        return FALSE;
+    char head[sizeof reparse_mark - 1] = {};
+    DWORD n = 0;
+    OVERLAPPED at_start = {};
+    if (ReadFile(file, head, sizeof head, &n, &at_start) && n == sizeof head && memcmp(head, reparse_mark, n) == 0)
+        info->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    return TRUE;
+}
+
+// Another account's process (or one on another PC): it cannot be opened.
+HANDLE WINAPI process_of_another_account(DWORD access, BOOL inherit, DWORD id)
+{
+    if (id == GetCurrentProcessId())
+        return OpenProcess(access, inherit, id);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+// The record of process_id with no window, as a launcher writes it.
+std::string record_of(DWORD process_id)
+{
+    lock_record record = {process_id, 0};
+    std::string bytes(lock_record_bytes, '\0');
+    write_lock_record(&record, (unsigned char*)&bytes[0]);
+    return bytes;
+}
+
+// Locks the launcher's byte of the lock file, as a launcher holds it.
+HANDLE lock_as_a_launcher(const case_folder& f)
+{
+    HANDLE locker = open_lock(f, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    OVERLAPPED beyond = {};
+    beyond.Offset = lock_record_bytes;
+    if (locker != INVALID_HANDLE_VALUE && !LockFileEx(locker, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, 0, &beyond)) {
+        CloseHandle(locker);
+        return INVALID_HANDLE_VALUE;
+    }
+    return locker;
+}
+
+const char precious[] = "another file of the player's, longer than a record, never to be cut";
+
+bool wait_until(const std::function<bool()>& done, DWORD ms)
+{
+    for (ULONGLONG end = GetTickCount64() + ms; !done();) {
+        if (GetTickCount64() > end)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
 {
     struct documented_rules {
-        documented_rules() { claim_seams.open = documented_create_file; }
-        ~documented_rules() { claim_seams.open = CreateFileW; }
+        documented_rules()
+        {
+            claim_seams.open = documented_create_file;
+            claim_seams.query = documented_query;
+        }
+        ~documented_rules()
+        {
+            claim_seams = {CreateFileW, GetFileInformationByHandle, OpenProcess};
+            name_gone = false;
+        }
     } rules;
     const char* unwritable = "is ours, but our record cannot be written in it";
+    const std::string refused = "another launcher runs from this folder: launcher.lock is locked, but ";
+    const std::string name_went = "another launcher runs from this folder: ";
+    enum { went_on = 1, handed_over = 2, refused_start = 3 };
     const struct {
         const wchar_t* name;
         std::function<void(const case_folder&, holders&)> hold;
-        int went_on;
-        const char* what;
+        int outcome;
+        const char* what;       // went on: the claim's failure
         DWORD error;
         bool lock_is_ours;
+        std::string logged;     // not gone on: the line the start logged ({} for the live launcher's pid)
     } cases[] = {
         {L"reader-sharing-reading",
          [](const case_folder& f, holders& h) {
@@ -261,13 +357,13 @@ TEST(FolderClaim, OnlyALiveLauncherOfTheFolderMakesASecondStart)
              h.launcher.let_go();
              h.handles.push_back(open_lock(f, GENERIC_READ, FILE_SHARE_READ));
          },
-         1, unwritable, ERROR_SHARING_VIOLATION, true},
+         went_on, unwritable, ERROR_SHARING_VIOLATION, true, ""},
         {L"reader-sharing-nothing",
          [](const case_folder& f, holders& h) {
              write_all(f.path(L"launcher.lock"), "");
              h.handles.push_back(open_lock(f, GENERIC_READ, 0));
          },
-         1, "cannot be opened", ERROR_SHARING_VIOLATION, false},
+         went_on, "cannot be opened", ERROR_SHARING_VIOLATION, false, ""},
         {L"reader-sharing-nothing-for-a-moment",
          [](const case_folder& f, holders& h) {
              write_all(f.path(L"launcher.lock"), "");
@@ -277,33 +373,91 @@ TEST(FolderClaim, OnlyALiveLauncherOfTheFolderMakesASecondStart)
                  CloseHandle(reader);
              });
          },
-         1, nullptr, 0, true},
+         went_on, nullptr, 0, true, ""},
         {L"hidden-read-only-system-leftover",
          [](const case_folder& f, holders&) {
              write_all(f.path(L"launcher.lock"), "whatever a copy tool or the player left here, longer than a record");
              SetFileAttributesW(f.path(L"launcher.lock").c_str(),
                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
          },
-         1, nullptr, 0, true},
+         went_on, nullptr, 0, true, ""},
         {L"killed-launcher",
          [](const case_folder& f, holders& h) {
              ASSERT_TRUE(h.launcher.start(f));
              h.launcher.end(1);
          },
-         1, nullptr, 0, true},
+         went_on, nullptr, 0, true, ""},
+        {L"hard-link-to-another-file",
+         [](const case_folder& f, holders&) {
+             write_all(f.path(L"precious.txt"), precious);
+             ASSERT_TRUE(CreateHardLinkW(f.path(L"launcher.lock").c_str(), f.path(L"precious.txt").c_str(), nullptr));
+         },
+         went_on, nullptr, 0, true, ""},
+        {L"reparse-point",
+         [](const case_folder& f, holders&) {
+             write_all(f.path(L"launcher.lock"), std::string(reparse_mark) + "C:\\Windows\\win.ini");
+         },
+         went_on, nullptr, 0, true, ""},
+        {L"live-launcher",
+         [](const case_folder& f, holders& h) { ASSERT_TRUE(h.launcher.start(f)); },
+         handed_over, nullptr, 0, false, ""},
+        {L"live-launcher-moved-away",
+         [](const case_folder& f, holders& h) {
+             // A sync client that replaces the file by a rename: refused.
+             ASSERT_TRUE(h.launcher.start(f));
+             EXPECT_FALSE(MoveFileExW(f.path(L"launcher.lock").c_str(), f.path(L"moved.lock").c_str(),
+                                      MOVEFILE_REPLACE_EXISTING));
+             EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+         },
+         handed_over, nullptr, 0, false, ""},
+        {L"live-launcher-deleted",
+         [](const case_folder& f, holders& h) {
+             ASSERT_TRUE(h.launcher.start(f));
+             EXPECT_FALSE(DeleteFileW(f.path(L"launcher.lock").c_str()));
+             EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+         },
+         handed_over, nullptr, 0, false, ""},
+        {L"live-launcher-name-gone-anyway",
+         [](const case_folder& f, holders& h) {
+             ASSERT_TRUE(h.launcher.start(f));
+             name_gone = true;
+         },
+         refused_start, nullptr, 0, false,
+         name_went + "its launcher.lock was moved or deleted, but it holds the folder; nothing was handed over"},
+        {L"live-launcher-stale-record",
+         [](const case_folder& f, holders& h) {
+             // A launcher whose record a reader kept out: the last one's is left.
+             ASSERT_TRUE(h.launcher.start(f));
+             HANDLE writer = open_lock(f, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+             std::string stale = record_of(h.launcher.process.dwProcessId + 4);
+             DWORD n = 0;
+             EXPECT_TRUE(WriteFile(writer, stale.data(), (DWORD)stale.size(), &n, nullptr));
+             CloseHandle(writer);
+         },
+         refused_start, nullptr, 0, false, refused + "its record names no live launcher; nothing was handed over"},
+        {L"live-launcher-of-another-account",
+         [](const case_folder& f, holders& h) {
+             ASSERT_TRUE(h.launcher.start(f));
+             claim_seams.open_process = process_of_another_account;
+         },
+         refused_start, nullptr, 0, false,
+         refused + "its record names process {}, which cannot be opened (Windows error 5); nothing was handed over"},
+        {L"live-launcher-of-another-folder-named",
+         [](const case_folder& f, holders& h) {
+             // A stale record whose process id a launcher elsewhere took.
+             h.elsewhere.reset(new case_folder(std::wstring(L"elsewhere")));
+             ASSERT_TRUE(h.other_launcher.start(*h.elsewhere));
+             write_all(f.path(L"launcher.lock"), record_of(h.other_launcher.process.dwProcessId));
+             h.handles.push_back(lock_as_a_launcher(f));
+         },
+         refused_start, nullptr, 0, false,
+         refused + "its record names process {}, which is no launcher of this folder; nothing was handed over"},
         {L"lock-of-another-program",
          [](const case_folder& f, holders& h) {
              write_all(f.path(L"launcher.lock"), "");
-             HANDLE locker = open_lock(f, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-             OVERLAPPED beyond = {};
-             beyond.Offset = lock_record_bytes;
-             ASSERT_TRUE(LockFileEx(locker, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, 0, &beyond));
-             h.handles.push_back(locker);
+             h.handles.push_back(lock_as_a_launcher(f));
          },
-         1, "is locked, but names no live launcher", ERROR_LOCK_VIOLATION, false},
-        {L"live-launcher",
-         [](const case_folder& f, holders& h) { ASSERT_TRUE(h.launcher.start(f)); },
-         0, nullptr, 0, false},
+         refused_start, nullptr, 0, false, refused + "its record names no live launcher; nothing was handed over"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name, c.name + wcslen(c.name)));
@@ -313,38 +467,58 @@ TEST(FolderClaim, OnlyALiveLauncherOfTheFolderMakesASecondStart)
         {
             holders h;
             c.hold(f, h);
+            lock_files_made = 0;
             if (HasFatalFailure())
                 return;
-            live = h.launcher.process.dwProcessId;
+            live = h.launcher.process.dwProcessId ? h.launcher.process.dwProcessId
+                                                   : h.other_launcher.process.dwProcessId;
             run = start_in(f);
-            if (!run.went_on)
+            claim_seams.open_process = OpenProcess;
+            name_gone = false;
+            if (h.launcher.process.hProcess)
                 h.launcher.let_go();
+            if (h.other_launcher.process.hProcess)
+                h.other_launcher.let_go();
         }
-        EXPECT_EQ(run.went_on, c.went_on);
+        EXPECT_EQ(run.went_on, c.outcome == went_on);
+        // A link's name alone goes, and a fresh file of ours takes its place
+        // (where the name went, a fresh file lay there already).
+        bool fresh = wcscmp(c.name, L"hard-link-to-another-file") == 0 || wcscmp(c.name, L"reparse-point") == 0
+                     || wcscmp(c.name, L"live-launcher-name-gone-anyway") == 0;
+        EXPECT_EQ(lock_files_made, fresh ? 1 : 0);
         EXPECT_EQ(run.what, c.what ? c.what : "");
         EXPECT_EQ(run.error, c.error);
         // The other program has let go: what is left locked is ours.
         EXPECT_EQ(is_locked_beyond_record(f), c.lock_is_ours);
-        EXPECT_EQ(holds_our_record(f), c.lock_is_ours && !c.what);
         std::string log = read_all(f.path(L"logs\\launcher.log"));
-        if (c.went_on) {
+        if (c.outcome == went_on) {
             EXPECT_EQ(log.find("another launcher"), std::string::npos) << log;
         } else {
             EXPECT_EQ(run.status, (DWORD)exit_failure);
-            EXPECT_NE(log.find("another launcher runs from this folder (process " + std::to_string(live) + ")\n"),
-                      std::string::npos)
+            std::string line = c.outcome == handed_over
+                                   ? "another launcher runs from this folder (process " + std::to_string(live) + ")\n"
+                                   : c.logged + "\n";
+            size_t at = line.find("{}");
+            if (at != std::string::npos)
+                line.replace(at, 2, std::to_string(live));
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+            EXPECT_NE(log.find("message: Lornvale Dizido is already running from this folder.\n"), std::string::npos)
                 << log;
         }
         if (c.lock_is_ours) {
+            // A record kept out goes in once the reader lets go.
+            EXPECT_TRUE(wait_until([&] { return holds_our_record(f); }, 5000));
             DWORD attributes = GetFileAttributesW(f.path(L"launcher.lock").c_str());
             if (wcscmp(c.name, L"hidden-read-only-system-leftover") == 0) {
                 EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM),
                           (DWORD)(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
                     << "the read-only mark alone is cleared";
             }
-            // Once the reader lets go, the window's record goes in.
             publish_launcher_window(nullptr);
             EXPECT_TRUE(holds_our_record(f));
+        }
+        if (GetFileAttributesW(f.path(L"precious.txt").c_str()) != INVALID_FILE_ATTRIBUTES) {
+            EXPECT_EQ(read_all(f.path(L"precious.txt")), precious) << "the other file was written";
         }
         let_go_of_folder();
     }

@@ -2,6 +2,7 @@
 // test: what the window answered, or Windows' refusal of a message to a
 // more elevated window (which Wine never gives), decides the status, the
 // log lines and the box.
+#include "core/crash_marker.h"
 #include "core/exit_status.h"
 #include "core/image_payload.h"
 #include "core/launcher_state.h"
@@ -118,6 +119,7 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
                                 nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     lock_record holder = {GetCurrentProcessId(), (uint64_t)(intptr_t)window};
+    second_start_seams kept = hand_over_seams;
     hand_over_seams.send = fake_send;
 
     const std::string running = "another launcher runs from this folder (process " +
@@ -138,6 +140,8 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
          {running + "; it took the disc image, and its window was brought to the front"}, L""},
         {"not waiting for one", true, 1, 0, FALSE, exit_failure, {running + "; its window was brought to the front"},
          L""},
+        {"taken, but its run could not start", true, 1, 0, image_answer_run_not_started, exit_failure,
+         {running + "; it could not start a run with the disc image, and its window was brought to the front"}, L""},
         {"refused by Windows: the window runs as administrator", true, 0, ERROR_ACCESS_DENIED, 0, exit_failure,
          {running + "; as administrator it could not take the disc image; its window was brought to the front",
           "message: Lornvale Dizido runs as administrator and cannot take this disc image. Please choose it in its "
@@ -168,11 +172,115 @@ TEST(SecondStart, WhatTheWindowAnsweredDecidesTheStatusTheLogAndTheBox)
         EXPECT_EQ(unstamped(read_all(log)), c.logged);
         EXPECT_EQ(box, c.box);
     }
-    hand_over_seams.send = SendMessageTimeoutW;
+    hand_over_seams = kept;
     DestroyWindow(window);
     SetCurrentDirectoryW(temp);
     DeleteFileW(log.c_str());
     RemoveDirectoryW((dir + L"\\logs").c_str());
     DeleteFileW(image.c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
+// A folder whose lock is held by a launcher that its record does not lead
+// to: nothing is handed over, the player is told (not with --batch), and the
+// log says why.
+TEST(SecondStart, AHolderThatCannotBeReachedStillKeepsTheStartOut)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"lv-second-start-refused";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring log = dir + L"\\logs\\launcher.log";
+    wcscpy(launcher_state.install_dir, dir.c_str());
+    wcscpy(launcher_state.iso_path, L"disc.iso");
+    image_sent.clear();
+    second_start_seams kept = hand_over_seams;
+    hand_over_seams.send = fake_send;
+    const std::vector<std::string> logged = {
+        "another launcher runs from this folder: launcher.lock is locked, but its record names no live launcher; "
+        "nothing was handed over",
+        "message: Lornvale Dizido is already running from this folder."};
+    for (int batch : {0, 1}) {
+        SCOPED_TRACE(batch ? "--batch" : "window");
+        DeleteFileW(log.c_str());
+        launcher_state.batch = batch;
+        DWORD status = 77;
+        std::wstring box;
+        {
+            box_answerer boxes;
+            status = refuse_second_start(L"launcher.lock is locked, but its record names no live launcher");
+            box = boxes.text;
+        }
+        EXPECT_EQ(status, (DWORD)exit_failure);
+        EXPECT_EQ(unstamped(read_all(log)), logged);
+        EXPECT_EQ(box, batch ? L"" : L"Lornvale Dizido is already running from this folder.");
+    }
+    EXPECT_EQ(image_sent, L"");
+    hand_over_seams = kept;
+    launcher_state.iso_path[0] = L'\0';
+    DeleteFileW(log.c_str());
+    RemoveDirectoryW((dir + L"\\logs").c_str());
+    RemoveDirectoryW(dir.c_str());
+}
+
+// The launcher crashes while a second start hands its disc image over: its
+// window's thread takes no messages any more, and the crash report
+// publishes the crash. The hand-over is given up as soon as that shows,
+// not at its 10 s limit, and the second start says what it found.
+TEST(SecondStart, GivesUpAHandOverWhenTheLauncherCrashes)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"lv-second-start-crash";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring log = dir + L"\\logs\\launcher.log";
+    wcscpy(launcher_state.install_dir, dir.c_str());
+    wcscpy(launcher_state.iso_path, L"disc.iso");
+    launcher_state.batch = 0;
+
+    // The launcher's window, on a thread that stops taking messages.
+    HANDLE go_on = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> window{nullptr};
+    std::thread launcher([&] {
+        window = CreateWindowW(L"STATIC", L"launcher", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+        WaitForSingleObject(go_on, INFINITE);
+        DestroyWindow(window);
+    });
+    while (!window)
+        Sleep(10);
+
+    // The crash report's part: the dump is still being written.
+    wchar_t name[crash_marker_name_chars];
+    crash_marker_name(name, GetCurrentProcessId());
+    HANDLE section = nullptr;
+    std::thread crash([&] {
+        Sleep(300);
+        section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(crash_marker), name);
+        auto* marker = (crash_marker*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0);
+        marker->box_thread = GetCurrentThreadId();
+        marker->mark = crash_marker_mark;
+        UnmapViewOfFile(marker);
+    });
+
+    lock_record holder = {GetCurrentProcessId(), (uint64_t)(intptr_t)window.load()};
+    DWORD started = GetTickCount();
+    DWORD status = hand_over_to(&holder);
+    DWORD took = GetTickCount() - started;
+    crash.join();
+    EXPECT_EQ(status, exit_failure);
+    EXPECT_LT(took, 5000u) << "the hand-over waited for its time limit";
+    EXPECT_EQ(unstamped(read_all(log)),
+              std::vector<std::string>{"another launcher runs from this folder (process " +
+                                       std::to_string(GetCurrentProcessId()) +
+                                       "), but it crashed; its crash report is still being written"});
+
+    CloseHandle(section);
+    SetEvent(go_on);
+    launcher.join();
+    CloseHandle(go_on);
+    launcher_state.iso_path[0] = L'\0';
+    DeleteFileW(log.c_str());
+    RemoveDirectoryW((dir + L"\\logs").c_str());
     RemoveDirectoryW(dir.c_str());
 }

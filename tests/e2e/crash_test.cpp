@@ -126,7 +126,10 @@ std::string hex(uint64_t v)
 }
 
 const char crash_prefix[] = "the launcher crashed: exception 0xc0000005 at ";
-const char dump_part[] = "; minidump logs\\launcher-crash.dmp";
+// The crash line names the dump it is about to write; the line after the
+// dump says how it ended.
+const char dump_part[] = "; writing minidump logs\\launcher-crash.dmp";
+const char dump_written[] = "minidump logs\\launcher-crash.dmp written";
 
 struct crash_case {
     const char* name;
@@ -181,10 +184,11 @@ TEST_P(LauncherCrash, LeavesAReportAndEndsWithTheExceptionCode)
     }
     EXPECT_EQ(l.wait(), access_violation);
 
-    // The report's line comes last, whole; nothing ran on after it.
+    // The report's lines come last, whole; nothing ran on after them.
     std::vector<std::string> log = r.log();
-    ASSERT_FALSE(log.empty());
-    const std::string& line = log.back();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), dump_written);
+    const std::string& line = log[log.size() - 2];
     ASSERT_EQ(line.compare(0, strlen(crash_prefix), crash_prefix), 0) << line;
     std::string place = line.substr(strlen(crash_prefix));
     ASSERT_GE(place.size(), strlen(dump_part));
@@ -224,11 +228,13 @@ TEST_P(LauncherCrash, LeavesAReportAndEndsWithTheExceptionCode)
     if (c.in_launcher) {
         std::wstring sample = build_folder() + L"\\crash-sample";
         CreateDirectoryW(sample.c_str(), nullptr);
-        CopyFileW(r.path(L"logs\\launcher-crash.dmp").c_str(), (sample + L"\\launcher-crash.dmp").c_str(), FALSE);
+        EXPECT_TRUE(CopyFileW(r.path(L"logs\\launcher-crash.dmp").c_str(), (sample + L"\\launcher-crash.dmp").c_str(),
+                              FALSE))
+            << "cannot copy the dump into the crash sample (Windows error " << GetLastError() << ")";
         FILE* f = _wfopen((sample + L"\\line.txt").c_str(), L"wb");
         ASSERT_NE(f, nullptr);
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
+        EXPECT_GT(fprintf(f, "%s\n", line.c_str()), 0);
+        EXPECT_EQ(fclose(f), 0) << "the crash sample's line was not written whole";
     }
 }
 
@@ -299,10 +305,11 @@ TEST_P(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
         ASSERT_TRUE(PostMessageW(ui.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
     }
     EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(ui.window); }));
-    ASSERT_TRUE(wait_until([&] { return ends_with(r.read(L"logs\\launcher.log"), dump_part + std::string("\n")); }));
+    // The dump may take up to its 60 s limit on a busy machine.
+    ASSERT_TRUE(wait_until(
+        [&] { return ends_with(r.read(L"logs\\launcher.log"), dump_written + std::string("\n")); }, 90000));
 
     launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
-    answer_box(second.id, L"Lornvale Dizido", IDOK, 15000);   // whatever it says of the other launcher
     EXPECT_EQ(second.wait(), exit_failure);
 
     box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
@@ -376,7 +383,7 @@ struct hook_case {
     bool window;
     DWORD code;
     const char* in_line;   // a part of the crash line
-    const char* line_end;  // how the line ends
+    const char* last;      // the log's last line: how the dump ended
     bool dump;
 };
 
@@ -402,11 +409,12 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
     EXPECT_EQ(l.wait(90000), c.code);
 
     std::vector<std::string> log = r.log();
-    ASSERT_FALSE(log.empty());
-    const std::string& line = log.back();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), c.last);
+    const std::string& line = log[log.size() - 2];
     EXPECT_EQ(line.rfind(crash_line_start(c.code), 0), 0u) << line;
     EXPECT_NE(line.find(c.in_line), std::string::npos) << line;
-    EXPECT_TRUE(ends_with(line, c.line_end)) << line;
+    EXPECT_TRUE(ends_with(line, dump_part)) << line;
     if (c.dump) {
         dump_facts d = read_dump(r.path(L"logs\\launcher-crash.dmp"));
         EXPECT_TRUE(d.read);
@@ -415,23 +423,233 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
     } else {
         EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp")) << "a cut dump (or the older one) is left";
     }
+    EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp.tmp"));
     EXPECT_FALSE(process_running(L"winedbg.exe"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , LauncherTestCrash,
     ::testing::Values(
-        hook_case{"StackOverflowOnTheMainThread", L"overflow", true, 0xC00000FD, " at Lornvale.exe+0x",
-                  "; minidump logs\\launcher-crash.dmp", true},
-        hook_case{"StackOverflowInBatch", L"overflow", false, 0xC00000FD, " at Lornvale.exe+0x",
-                  "; minidump logs\\launcher-crash.dmp", true},
+        hook_case{"StackOverflowOnTheMainThread", L"overflow", true, 0xC00000FD, " at Lornvale.exe+0x", dump_written,
+                  true},
+        hook_case{"StackOverflowInBatch", L"overflow", false, 0xC00000FD, " at Lornvale.exe+0x", dump_written, true},
         hook_case{"DumpWriterCrashes", L"writer-crash", true, 0xC0000005, " at Lornvale.exe+0x",
-                  "; no minidump: the minidump writer crashed (exception 0xc0000005)", false},
+                  "no minidump: the minidump writer crashed (exception 0xc0000005)", false},
         hook_case{"DumpWriterHangs", L"writer-hang", false, 0xC0000005, " at Lornvale.exe+0x",
-                  "; no minidump: the minidump was not written in time (Windows error 1460)", false},
+                  "no minidump: the minidump was not written in time (Windows error 1460)", false},
         hook_case{"DelayLoadedLibraryMissing", L"missing-library", false, 0xC06D007E,
-                  "; delay load of lvmissing.dll!LvAbsent failed;", "; minidump logs\\launcher-crash.dmp", true},
+                  "; delay load of lvmissing.dll!LvAbsent failed;", dump_written, true},
         hook_case{"DelayLoadedFunctionMissing", L"missing-function", true, 0xC06D007F,
-                  "; delay load of version.dll!LvNoSuchFunction failed;", "; minidump logs\\launcher-crash.dmp",
-                  true}),
+                  "; delay load of version.dll!LvNoSuchFunction failed;", dump_written, true}),
     [](const ::testing::TestParamInfo<hook_case>& info) { return info.param.name; });
+
+namespace {
+
+// The size of a file, read without opening it (the dump's writer shares
+// nothing); -1 when there is none.
+long long file_size(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a))
+        return -1;
+    return ((long long)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}
+
+// A release with the launcher's test copy in writer-stall mode: once the
+// launcher crashes, its dump's writer writes four bytes and hangs.
+launch start_stalling_copy(const release& r, const wchar_t* args)
+{
+    EXPECT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
+                          FALSE));
+    return r.start(args, {L"LV_TEST_CRASH=writer-stall"});
+}
+
+bool dump_under_way(const release& r)
+{
+    return file_size(r.path(L"logs\\launcher-crash.dmp.tmp")) == 4;
+}
+
+// The window's thread faults on a posted message whose pointer points
+// nowhere (in the launcher's own code).
+void crash_window_thread(HWND window)
+{
+    ASSERT_TRUE(PostMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), 8)) << GetLastError();
+}
+
+}  // namespace
+
+namespace {
+
+class LauncherKilledDuringTheDump : public ::testing::TestWithParam<bool> {};
+
+}  // namespace
+
+// The report's order: the line, the window hidden, then the dump. A
+// launcher ended during the dump (from Task Manager, or by a shutdown)
+// keeps the older whole dump and leaves no cut one under either name. In
+// the window while it waits for the disc image (its own thread faults), and
+// in --batch while the setup script runs (a thread faults outside every
+// module).
+TEST_P(LauncherKilledDuringTheDump, LeavesTheLineAndTheOlderDump)
+{
+    const bool window = GetParam();
+    release r;
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    r.setup_script(window ? "print @need-iso\nexit 0" : "pid script.pid\nwait-file go\nexit 0");
+    launch l = start_stalling_copy(r, window ? L"" : L"--batch");
+    HWND launcher_window = nullptr;
+    if (window) {
+        ui_driver ui(l.id);
+        ASSERT_TRUE(ui.found());
+        ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+        launcher_window = ui.window;
+        crash_window_thread(ui.window);
+    } else {
+        ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+        HANDLE thread = CreateRemoteThread(l.process, nullptr, 0, (LPTHREAD_START_ROUTINE)8, nullptr, 0, nullptr);
+        ASSERT_NE(thread, nullptr) << GetLastError();
+        CloseHandle(thread);
+    }
+
+    ASSERT_TRUE(wait_until([&] { return dump_under_way(r); })) << "the dump never started";
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind(crash_prefix, 0), 0u) << "the line does not come before the dump: " << log.back();
+    EXPECT_TRUE(ends_with(log.back(), dump_part)) << log.back();
+    if (window) {
+        EXPECT_FALSE(IsWindowVisible(launcher_window)) << "the window is still up during the dump";
+    }
+
+    ASSERT_TRUE(TerminateProcess(l.process, 9));
+    EXPECT_EQ(l.wait(), 9u);
+    EXPECT_TRUE(wait_until([&] { return !r.exists(L"logs\\launcher-crash.dmp.tmp"); }, 5000))
+        << "the cut dump is left under its temporary name";
+    EXPECT_EQ(r.read(L"logs\\launcher-crash.dmp"), "an older dump");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LauncherKilledDuringTheDump, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Window" : "Batch");
+                         });
+
+namespace {
+
+struct crashed_holder_case {
+    const char* name;
+    bool dump_stalls;      // the second start comes while the dump is written
+    const char* outcome;   // the end of its log line
+};
+
+class SecondStartAgainstACrashedLauncher : public ::testing::TestWithParam<crashed_holder_case> {};
+
+}  // namespace
+
+// A second start, given a disc image, against a launcher whose window's
+// thread crashed: it sends nothing to that window (whose thread takes no
+// messages any more, so a hand-over would wait for its time limit) and
+// brings nothing forward there. It answers at once with status 1, brings
+// the crash report's box to the front over another program's window, or,
+// while the dump is still being written, says so.
+TEST_P(SecondStartAgainstACrashedLauncher, AnswersAtOnceAndBringsTheBoxForward)
+{
+    const crashed_holder_case& c = GetParam();
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    r.write(L"disc.iso", "the player's disc image");
+    launch l = c.dump_stalls ? start_stalling_copy(r, L"") : r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+    crash_window_thread(ui.window);
+    HWND box = nullptr;
+    if (c.dump_stalls) {
+        ASSERT_TRUE(wait_until([&] { return dump_under_way(r); }));
+    } else {
+        ASSERT_TRUE(box_shown(l.id, L"Lornvale Dizido", 90000));
+        box = visible_boxes(l.id).at(0);
+    }
+    HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == other; }, 5000));
+
+    double started = now_ms();
+    launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
+    DWORD status = second.wait();
+    double took = now_ms() - started;
+    EXPECT_EQ(status, exit_failure);
+    EXPECT_LT(took, 2000.0) << "the second start took " << took << " ms";
+    if (box) {
+        EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == box; }, 2000)) << "the crash box stayed behind";
+    }
+    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process " + std::to_string(l.id) +
+                                      "), but it crashed" + c.outcome));
+    DestroyWindow(other);
+
+    if (c.dump_stalls) {
+        TerminateProcess(l.process, 9);
+        l.wait();
+    } else {
+        EXPECT_TRUE(answer_box(l.id, L"Lornvale Dizido", IDOK).found);
+        EXPECT_EQ(l.wait(), access_violation);
+    }
+    for (const std::string& entry : r.log())
+        EXPECT_EQ(entry.rfind("disc image chosen", 0), std::string::npos) << entry;
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a setup run started after the crash";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SecondStartAgainstACrashedLauncher,
+    ::testing::Values(crashed_holder_case{"BoxUp", false, "; its crash report was brought to the front"},
+                      crashed_holder_case{"DumpUnderWay", true, "; its crash report is still being written"}),
+    [](const ::testing::TestParamInfo<crashed_holder_case>& info) { return info.param.name; });
+
+namespace {
+
+class ForeignDelayLoadCode : public ::testing::TestWithParam<DWORD> {};
+
+}  // namespace
+
+// Another program's DLL in the launcher (a message hook here, as input
+// methods and screen readers put in every process with a window) raises
+// the delay-load codes on the window's thread for an optional library of
+// its own, and catches them in its own frame: no crash of the launcher,
+// which goes on as before.
+TEST_P(ForeignDelayLoadCode, IsNotTheLaunchersCrash)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+
+    const std::wstring caught_name = L"Local\\LvForeignHookCaught." + std::to_wstring(l.id);
+    HANDLE caught = CreateEventW(nullptr, TRUE, FALSE, caught_name.c_str());
+    HMODULE dll = LoadLibraryW((build_folder() + L"\\tests\\foreign\\lvforeignhook.dll").c_str());
+    ASSERT_NE(dll, nullptr) << GetLastError();
+    HOOKPROC proc = (HOOKPROC)(void (*)())GetProcAddress(dll, "foreign_message_hook");
+    ASSERT_NE(proc, nullptr);
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, proc, dll, GetWindowThreadProcessId(ui.window, nullptr));
+    ASSERT_NE(hook, nullptr) << GetLastError();
+    ASSERT_TRUE(PostMessageW(ui.window, WM_NULL, 0x4C56, (LPARAM)GetParam()));
+    EXPECT_EQ(WaitForSingleObject(caught, 10000), WAIT_OBJECT_0) << "the hook did not catch its own exception";
+    UnhookWindowsHookEx(hook);
+
+    EXPECT_TRUE(ui.sync());
+    EXPECT_TRUE(IsWindowVisible(ui.window));
+    EXPECT_FALSE(box_shown(l.id, L"Lornvale Dizido", 500));
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), exit_failure);
+    for (const std::string& entry : r.log())
+        EXPECT_EQ(entry.find("the launcher crashed"), std::string::npos) << entry;
+    EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp"));
+    CloseHandle(caught);
+    FreeLibrary(dll);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ForeignDelayLoadCode, ::testing::Values(0xC06D007Eu, 0xC06D007Fu),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return std::string(info.param == 0xC06D007Eu ? "LibraryMissing" : "FunctionMissing");
+                         });

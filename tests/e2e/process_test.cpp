@@ -346,6 +346,37 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
     EXPECT_EQ(first.wait(), exit_failure);
 }
 
+// The window answers a hand-over only once the run with the image has
+// started: when it cannot start (the bundled Python went missing since the
+// window asked for the image), the second start ends with status 1 and says
+// so, and the window's box tells the player why, after the second start was
+// let go.
+TEST(OneLauncherPerFolder, AHandedImageWhoseRunCannotStartEndsTheSecondStartWithOne)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    r.write(L"disc.iso", "the player's disc image");
+    launch first = r.start(L"");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+    r.remove(L"engine\\python\\python.exe");
+
+    launch second = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
+    EXPECT_EQ(second.wait(), exit_failure);
+    EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process " + std::to_string(first.id) +
+                                      "); it could not start a run with the disc image, and its window was "
+                                      "brought to the front"));
+    box failure = answer_box(first.id, L"Lornvale Dizido", IDOK);
+    ASSERT_TRUE(failure.found);
+    EXPECT_TRUE(contains(r.log(), "message: " + utf8(failure.text)));
+    EXPECT_EQ(r.python_calls().size(), 1u);
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(ui_driver::text(ui.close), L"Close");
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), exit_failure);
+}
+
 // The lock file stays in the folder. One left by a killed launcher, or
 // holding anything at all, blocks no start; nor does any other program's
 // handle on it (a backup or sync client copying it, a reader that shares
@@ -417,4 +448,64 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
         EXPECT_EQ(count_prefix(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()), "==== launcher"),
                   1u);
     }
+}
+
+// Another program moves or deletes the lock file while the window waits for
+// the disc image (a sync client replacing it, a cleaner, Explorer's Delete):
+// the name stays with the lock, and a later start finds the folder held.
+TEST(OneLauncherPerFolder, TheLockFileCannotBeMovedOrDeletedFromUnderTheLauncher)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0");
+    launch first = r.start(L"");
+    ui_driver ui(first.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
+
+    std::wstring lock = r.path(L"launcher.lock");
+    EXPECT_FALSE(MoveFileExW(lock.c_str(), r.path(L"launcher.lock.old").c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(DeleteFileW(lock.c_str()));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(r.exists(L"launcher.lock.old"));
+
+    size_t before = r.log().size();
+    EXPECT_EQ(r.run(L"--batch --setup"), exit_failure);
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
+              (std::vector<std::string>{handed_over(first, false),
+                                        "message: Lornvale Dizido is already running from this folder."}));
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+
+    ui.click(ui.close);
+    EXPECT_EQ(first.wait(), exit_failure);
+}
+
+// A backup client reads the lock file while a --batch build starts: the
+// launcher takes the lock but cannot write its record then. Once the reader
+// lets go, a later start is still kept out, and led to the right launcher.
+TEST(OneLauncherPerFolder, AReaderDuringTheStartLeavesTheFolderHeld)
+{
+    release r;
+    r.setup_script("pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
+    r.write(L"launcher.lock", "");
+    HANDLE reader = CreateFileW(r.path(L"launcher.lock").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    launch first = r.start(L"--batch --no-start");
+    ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    CloseHandle(reader);
+    EXPECT_TRUE(contains(r.log(), "could not claim this folder: launcher.lock is ours, but our record cannot be "
+                                  "written in it (Windows error 32); going on"));
+
+    size_t before = r.log().size();
+    EXPECT_EQ(r.run(L"--batch --setup"), exit_failure);
+    std::vector<std::string> log = r.log();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
+              (std::vector<std::string>{handed_over(first, false),
+                                        "message: Lornvale Dizido is already running from this folder."}));
+    EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+
+    r.write(L"go", "");
+    EXPECT_EQ(first.wait(), exit_ok);
 }

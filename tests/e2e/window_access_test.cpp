@@ -9,6 +9,7 @@
 #include <oleacc.h>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace e2e;
@@ -165,6 +166,75 @@ TEST(WindowAccess, ControlsHaveNamesAndTheBarItsValue)
     EXPECT_EQ(read_accessible(ui.progress).value, L"40%");
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), exit_failure);
+}
+
+// A screen reader that still holds the bar's object once the window has
+// gone (the game runs; the launcher's window thread waits for it) gets the
+// platform's "disconnected" error at once: the call neither waits for the
+// game nor gets the bar's last value.
+TEST(WindowAccess, AnObjectHeldPastTheWindowAnswersDisconnected)
+{
+    release r;
+    r.setup_script("print @progress 40\nprint @stage Building the game\nwait-file go\ninstall-game\nprint @done\n"
+                   "exit 0\n");
+    r.game_scenario("wait-file quit\nline STOP: window closed\nexit 0\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+    ASSERT_TRUE(wait_until([&] { return ui.progress_pos() == 40; }));
+
+    // The screen reader's side, free-threaded, so that its call can be
+    // waited for with a limit from here.
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr), gone = CreateEventW(nullptr, TRUE, FALSE, nullptr),
+           answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HRESULT before = E_FAIL, after = E_FAIL;
+    std::wstring value_before, value_after;
+    std::thread reader([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        IAccessible* object = nullptr;
+        if (SUCCEEDED(AccessibleObjectFromWindow(ui.progress, (DWORD)OBJID_CLIENT, accessible_interface,
+                                                 (void**)&object))) {
+            VARIANT self = {};
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            BSTR text = nullptr;
+            before = object->lpVtbl->get_accValue(object, self, &text);
+            value_before = text ? text : L"";
+            SysFreeString(text);
+            SetEvent(held);
+            WaitForSingleObject(gone, INFINITE);
+            text = nullptr;
+            after = object->lpVtbl->get_accValue(object, self, &text);
+            value_after = text ? text : L"";
+            SysFreeString(text);
+            SetEvent(answered);
+            object->lpVtbl->Release(object);
+        }
+        SetEvent(held);
+        SetEvent(answered);
+        CoUninitialize();
+    });
+    EXPECT_EQ(WaitForSingleObject(held, 30000), WAIT_OBJECT_0);
+    EXPECT_EQ(before, S_OK);
+    EXPECT_EQ(value_before, L"40%");
+
+    r.write(L"go", "");
+    EXPECT_TRUE(ui.wait_gone());
+    EXPECT_TRUE(wait_until([&] { return r.exists(L"bin\\lvboot.record"); }));
+    SetEvent(gone);
+    EXPECT_EQ(WaitForSingleObject(answered, 10000), WAIT_OBJECT_0) << "the call waited on the launcher";
+    r.write(L"bin\\quit", "");   // lets a call that waited come back too
+    EXPECT_EQ(l.wait(), exit_ok);
+    reader.join();
+    // The error is COM's: RPC_E_DISCONNECTED on Windows; Wine, whose
+    // apartment is gone with it, says RPC_S_UNKNOWN_IF.
+    EXPECT_TRUE(after == RPC_E_DISCONNECTED || after == CO_E_OBJNOTCONNECTED ||
+                after == HRESULT_FROM_WIN32(RPC_S_UNKNOWN_IF))
+        << std::hex << after;
+    EXPECT_EQ(value_after, L"");
+    for (HANDLE event : {held, gone, answered})
+        CloseHandle(event);
 }
 
 // Every new stage, the wait for the disc image and the run's end are

@@ -169,4 +169,60 @@ TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAgain)
     EXPECT_EQ(l.wait(), exit_failure);
 }
 
+// The real launcher in a right-to-left language and in the pseudo-languages
+// (its test copy carries them), at 150%: the window mirrored (Choose at the
+// right, Close at the left) but the output pane, which shows the script's
+// text left to right; every control inside the client area and none over
+// another. The texts themselves are measured in process (window_win tests),
+// where the controls' fonts are at hand.
+TEST(WindowLanguages, MirroredOrNotAndEveryControlInPlace)
+{
+    system_dpi dpi(144);
+    struct { const wchar_t* tag; bool mirrored; } cases[] = {
+        {L"ar", true}, {L"qps-plocm", true}, {L"qps-ploc", false}, {L"de", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.tag));
+        release r(c.tag);
+        ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(),
+                              r.path(L"Lornvale.exe").c_str(), FALSE));
+        r.setup_script("print @need-iso\nexit 0\n");
+        launch l = r.start(std::wstring(L"--language ") + c.tag);
+        ui_driver ui(l.id);
+        ASSERT_TRUE(ui.found());
+        // The run's end handled: the window waits for a disc image.
+        ASSERT_TRUE(wait_until([&] { return contains(r.log(), "setup ended with status 0 (done 0, need-iso 1)"); }));
+        ASSERT_TRUE(ui.sync());
+
+        auto mirrored = [](HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0; };
+        EXPECT_EQ(mirrored(ui.window), c.mirrored);
+        for (HWND control : {ui.intro, ui.choose, ui.open_logs, ui.close, ui.status, ui.progress})
+            EXPECT_EQ(mirrored(control), c.mirrored);
+        EXPECT_FALSE(mirrored(ui.output));
+        EXPECT_EQ(GetWindowLongW(ui.output, GWL_EXSTYLE) & WS_EX_RTLREADING, 0);
+
+        RECT choose = {}, close = {};
+        GetWindowRect(ui.choose, &choose);
+        GetWindowRect(ui.close, &close);
+        EXPECT_EQ(choose.left > close.right, c.mirrored);
+
+        SIZE client = ui.client_size();
+        HWND all[] = {ui.intro, ui.choose, ui.open_logs, ui.close, ui.status, ui.progress, ui.output};
+        RECT rects[7];
+        for (int i = 0; i < 7; ++i) {
+            rects[i] = ui.child_rect(all[i]);
+            EXPECT_TRUE(rects[i].left >= 0 && rects[i].top >= 0 && rects[i].right <= client.cx &&
+                        rects[i].bottom <= client.cy && rects[i].right > rects[i].left &&
+                        rects[i].bottom > rects[i].top)
+                << "control " << i;
+        }
+        for (int i = 0; i < 7; ++i)
+            for (int j = i + 1; j < 7; ++j) {
+                RECT both;
+                EXPECT_FALSE(IntersectRect(&both, &rects[i], &rects[j])) << i << " overlaps " << j;
+            }
+        ui.click(ui.close);
+        EXPECT_EQ(l.wait(), exit_failure);
+    }
+}
+
 }  // namespace

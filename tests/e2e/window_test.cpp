@@ -355,20 +355,32 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
 // comes 300 ms after the flood, while the pane rests after bringing in the
 // whole text (up to 500 ms): once the output pauses, the newest line is due
 // within 100 ms whatever that rest. On a shared two-core machine this lag
-// measured 98 to 130 ms, quiet or busy; with the pause rule taken out, 320 to
-// 460 ms. The bounds keep room for a busier machine, and the quiet one fails
-// without the rule.
+// measured 98 to 130 ms, quiet or busy; with the pause rule taken out, 320
+// to 460 ms. Other processes only ever add to the lag (with a load average
+// of 14 on the two cores, a median of three measured 313 ms), so the
+// "quiet" case is measured three times and the least held to 250 ms:
+// without the rule even the least is past it. The busy one keeps room for
+// a busier machine.
 TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
 {
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "quiet");
         std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
         ASSERT_TRUE(!load || load->running());
-        pane_lag lag = measure_pane_lag(60000, busy ? L"-busy" : L"-quiet", 300);
-        EXPECT_TRUE(lag.status_seen);
-        EXPECT_TRUE(lag.pane_seen);
-        EXPECT_LE(lag.lag_ms, busy ? 750 : 250);
-        EXPECT_TRUE(lag.whole_seen);
+        std::vector<double> lags_ms;
+        for (int i = 0; i < (busy ? 1 : 3); ++i) {
+            pane_lag lag = measure_pane_lag(60000, (busy ? L"-busy" : L"-quiet") + std::to_wstring(i), 300);
+            EXPECT_TRUE(lag.status_seen);
+            EXPECT_TRUE(lag.pane_seen);
+            EXPECT_TRUE(lag.whole_seen);
+            lags_ms.push_back(lag.lag_ms);
+        }
+        std::sort(lags_ms.begin(), lags_ms.end());
+        std::string measured;
+        for (double ms : lags_ms)
+            measured += std::to_string((int)ms) + " ";
+        RecordProperty(busy ? "busy_lag_ms" : "quiet_lags_ms", measured);
+        EXPECT_LE(lags_ms.front(), busy ? 750 : 250) << measured;
     }
 }
 
@@ -535,9 +547,15 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
 
-    // WM_NULL every 50 ms until the check gives up; the slowest answer counts.
-    double slowest_ms = 0;
-    int sent = 0;
+    // WM_NULL every 50 ms until the check gives up. A window thread that
+    // waits for the check answers nothing for seconds (no answer within
+    // 6 s, and too few round trips); one that takes its messages answers in
+    // milliseconds, but the slowest of some 200 round trips is whatever the
+    // machine's worst moment was: on a shared 2-core machine under a load
+    // average of 14, the 95th percentile measured 49 ms and the slowest
+    // 92 ms. So the 95th percentile must stay under 100 ms, and no answer
+    // may take a second.
+    std::vector<double> answers_ms;
     while (!log_has(r, check_gave_up)) {
         DWORD_PTR result = 0;
         double before = now_ms();
@@ -545,13 +563,16 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
         double took = now_ms() - before;
         if (!answered && !ui.alive())
             break;
-        slowest_ms = std::max(slowest_ms, took);
-        ++sent;
+        answers_ms.push_back(took);
         Sleep(50);
     }
-    RecordProperty("slowest_answer_ms", std::to_string(slowest_ms));
-    EXPECT_LT(slowest_ms, 100.0);
-    EXPECT_GE(sent, 20) << "the check was not measured throughout";
+    ASSERT_GE(answers_ms.size(), 20u) << "the check was not measured throughout";
+    std::sort(answers_ms.begin(), answers_ms.end());
+    double p95 = answers_ms[answers_ms.size() * 95 / 100], slowest = answers_ms.back();
+    RecordProperty("answer_p95_ms", std::to_string(p95));
+    RecordProperty("slowest_answer_ms", std::to_string(slowest));
+    EXPECT_LT(p95, 100.0);
+    EXPECT_LT(slowest, 1000.0);
     EXPECT_EQ(l.wait(), exit_ok);
     expect_software_and_game(r);
 }
@@ -610,9 +631,13 @@ TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
                                 "); its window was brought to the front";
     for (const std::wstring& args : {L"--iso " + quoted(r.path(L"disc.iso")), quoted(r.path(L"disc.iso"))}) {
         SCOPED_TRACE(utf8(args));
+        // This start's own line: the first case's line is in the log already.
+        size_t lines_before = r.log().size();
         launch second = r.start(args);
         EXPECT_EQ(second.wait(), exit_failure);
-        EXPECT_TRUE(log_has(r, refused));
+        std::vector<std::string> log = r.log();
+        log.erase(log.begin(), log.begin() + (ptrdiff_t)std::min(lines_before, log.size()));
+        EXPECT_TRUE(contains(log, refused)) << "no refusal logged by this start";
         ASSERT_TRUE(ui.sync());
         EXPECT_EQ(r.python_calls().size(), 1u) << "a run started behind the box";
         EXPECT_EQ(visible_boxes(first.id).size(), 1u);
@@ -720,7 +745,55 @@ TEST(WindowSessionEnd, ABuildHoldsTheSessionEndAndEndsWithIt)
     CloseHandle(sleeper);
 }
 
-// Once the run is over nothing holds the session: its end ends the launcher.
+// The session ends while the script's output waits for the window (its
+// thread is held here while the script writes, as a busy or swapped-out
+// window thread would be): every line goes into the log before the
+// session's line, so the log ends with the script's last words, then why
+// the build stopped.
+TEST(WindowSessionEnd, UntakenOutputIsLoggedBeforeTheSessionLine)
+{
+    release r;
+    r.setup_script("print @stage Building the game\n"
+                   "wait-file go\n"
+                   "burst 3000 60\n"
+                   "print its last words\n"
+                   "wait-file never\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(answer, (DWORD_PTR)FALSE);
+
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(ui.window, nullptr));
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), (DWORD)-1);
+    r.write(L"go", "");
+    // The reader queues the script's lines meanwhile. The session's end
+    // comes before the window's thread runs again, and is taken before the
+    // wake-ups the reader posted (a sent message goes first).
+    Sleep(500);
+    BOOL sent = SendNotifyMessageW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(l.wait(), exit_failure);
+
+    std::vector<std::string> log = r.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "  its last words");
+    EXPECT_NE(log.back().find("the Windows session ended during the build (log-off); the build was stopped"),
+              std::string::npos)
+        << log.back();
+    size_t burst = 0;
+    for (const std::string& line : log)
+        burst += line.size() == 61 && line.compare(0, 2, "  ") == 0 && line.find(':') != std::string::npos;
+    EXPECT_EQ(burst, 3000u);
+}
+
+// Once the run is over nothing holds the session: its end ends the launcher,
+// which had nothing to report (a crash on the way out would end it too).
 TEST(WindowSessionEnd, AfterTheBuildTheSessionEndIsNotHeld)
 {
     release r;
@@ -731,5 +804,5 @@ TEST(WindowSessionEnd, AfterTheBuildTheSessionEndIsNotHeld)
     ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
     end_session();
     EXPECT_TRUE(ui.wait_gone(10000));
-    l.wait(10000);
+    EXPECT_EQ(l.wait(10000), exit_ok);
 }

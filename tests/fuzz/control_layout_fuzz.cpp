@@ -1,8 +1,10 @@
 // The control layout for any client size and DPI Windows can report (and
 // far beyond): MulDiv's rounding, no arithmetic overflow, the rows in order,
 // and every control inside the client area without overlap once the client
-// is large enough to hold them.
-// Input: width, height and DPI, four bytes each.
+// is large enough to hold them; texts that need more grow their controls,
+// texts that fit change nothing, and the client size asked for holds all.
+// Input: width, height and DPI, four bytes each, then optionally what the
+// texts need (text_needs, seven times four bytes).
 #include "fuzz_support.h"
 #include "window/control_layout.h"
 #include <string.h>
@@ -33,11 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     memcpy(raw, data, sizeof raw);
     int width = (int)(raw[0] % (1u << 24)), height = (int)(raw[1] % (1u << 24));
     int dpi = (int)(raw[2] % (96u * 64));   // up to 64 times 96 DPI; 0 when a query failed
+    text_needs needs = {};
+    if (size >= 12 + 7 * 4) {
+        unsigned n[7];
+        memcpy(n, data + 12, sizeof n);
+        int* fields[] = {&needs.choose_width, &needs.open_logs_width, &needs.close_width, &needs.button_height,
+                         &needs.intro_height, &needs.status_width, &needs.status_height};
+        for (int i = 0; i < 7; ++i)
+            *fields[i] = (int)(n[i] % (1u << 20));   // a text far wider than any screen
+    }
 
     for (int v : {12, 70, 74, 28, 200, 120, 8, 100, 10, 20, 22, 18, 26, 640, 460, -70, width, height})
         FUZZ_CHECK(scale_96(v, dpi) == mul_div_96(v, dpi));
 
-    control_layout l = compute_layout(width, height, dpi);
+    control_layout l = compute_layout(width, height, dpi, needs);
     const control_rect* all[] = {&l.intro_label, &l.choose_button, &l.open_logs_button, &l.close_button,
                                  &l.status_label, &l.progress_bar, &l.output_pane};
     int m = scale_96(12, dpi);
@@ -59,7 +70,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A client that holds the buttons side by side and a pane of some height:
     // everything inside it, nothing overlapping.
+    // Every control at least its fixed length and what its text needs.
+    control_layout fixed = compute_layout(width, height, dpi);
+    FUZZ_CHECK(l.choose_button.width >= fixed.choose_button.width && l.choose_button.width >= needs.choose_width);
+    FUZZ_CHECK(l.open_logs_button.width >= needs.open_logs_width && l.close_button.width >= needs.close_width);
+    FUZZ_CHECK(l.choose_button.height >= fixed.choose_button.height && l.close_button.height >= needs.button_height);
+    FUZZ_CHECK(l.intro_label.height >= fixed.intro_label.height && l.intro_label.height >= needs.intro_height);
+    FUZZ_CHECK(l.status_label.height >= fixed.status_label.height && l.status_label.height >= needs.status_height);
+    FUZZ_CHECK(l.intro_label.width == intro_width(width, dpi));
+    // Texts that fit the fixed lengths leave the fixed layout as it is.
+    bool fits = needs.choose_width <= fixed.choose_button.width && needs.open_logs_width <= fixed.open_logs_button.width &&
+                needs.close_width <= fixed.close_button.width && needs.button_height <= fixed.choose_button.height &&
+                needs.intro_height <= fixed.intro_label.height && needs.status_height <= fixed.status_label.height;
+    if (fits)
+        FUZZ_CHECK(memcmp(&l, &fixed, sizeof l) == 0);
+
+    // The client size asked for: the status texts on one line, a pane of a
+    // few lines, and room for the buttons side by side.
+    int need_w = needed_client_width(dpi, needs), need_h = needed_client_height(dpi, needs);
+    bool big_enough = width >= need_w && height >= need_h;
+    if (big_enough) {
+        FUZZ_CHECK(l.status_label.width >= needs.status_width);
+        FUZZ_CHECK(l.output_pane.height >= scale_96(80, dpi));
+    }
+
     bool roomy = l.choose_button.x + l.choose_button.width <= l.open_logs_button.x && l.output_pane.height >= 0;
+    FUZZ_CHECK(!big_enough || roomy);
     if (roomy) {
         for (const control_rect* r : all)
             FUZZ_CHECK(inside(*r, width, height));
@@ -72,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Wider is wider: the layout at one more pixel moves only the right-hand side.
     if (width < (1 << 24)) {
-        control_layout w = compute_layout(width + 1, height, dpi);
+        control_layout w = compute_layout(width + 1, height, dpi, needs);
         FUZZ_CHECK(w.output_pane.width == l.output_pane.width + 1 && w.close_button.x == l.close_button.x + 1);
         FUZZ_CHECK(w.choose_button.x == l.choose_button.x && w.output_pane.height == l.output_pane.height);
     }

@@ -122,7 +122,12 @@ write("pane_content", [(f"{n} lines of {length} flush every {every} from {start}
 
 write("control_layout", [(f"{w}x{h} at {dpi}", struct.pack("<III", w, h, dpi))
                          for w, h, dpi in [(600, 400, 96), (900, 600, 144), (0, 0, 96), (750, 500, 120), (624, 421, 96),
-                                           (1, 1, 0), (3840, 2160, 480)]])
+                                           (1, 1, 0), (3840, 2160, 480)]] +
+        [(f"{w}x{h} at {dpi} needs {needs}", struct.pack("<III", w, h, dpi) + struct.pack("<7I", *needs))
+         for w, h, dpi, needs in [(600, 400, 96, (104, 92, 48, 19, 52, 330, 13)),
+                                  (700, 400, 96, (260, 170, 130, 34, 96, 0, 24)),
+                                  (1234, 760, 192, (600, 330, 260, 60, 250, 0, 40)),
+                                  (900, 600, 144, (420, 260, 170, 44, 160, 900, 30))]])
 
 recordings = [(1, "20260101-120000"), (0, "20260101-120001"), (1, "20260101-1200000"), (1, "2026011-120000"),
               (1, "abcdefgh-ijklmn")]
@@ -178,5 +183,21 @@ option_lists = [
     # and a unit n repeat the unit before them n times.
     (0x00, ["--iso", "x\uFDD0" + chr(32767)]), (0x00, ["--iso", "x\uFDD0" + chr(32766)]),
     (0x02, ["C:\\x\uFDD0" + chr(32766) + ".iso"]), (0x02, ["C:\\x\uFDD0" + chr(32756) + ".iso"]),
+    (0x00, ["--language", "de"]), (0x00, ["--language", "--iso", "a.iso"]), (0x00, ["--batch", "--language"]),
+    (0x00, ["--language", "de-" + "x" * 83]),
 ]
 write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])
+
+# The language choice: two bytes whose bits pick the offered languages (the
+# high bit of the second says that the first string is the --language tag),
+# then the tags.
+everything = 0x7FF
+language_lists = [
+    (everything, None, ["en-US"]), (everything, None, ["de-AT", "en-US"]), (everything, None, ["zh-TW", "ja-JP"]),
+    (everything, None, ["zh-Hans-HK"]), (everything, None, ["pt-PT"]), (everything, None, ["es-419"]),
+    (everything, None, ["ko-KR", "th-TH"]), (everything, None, []), (everything, "ar", ["en-US"]),
+    (everything, "xx", ["fr_CA"]), (0x601, "qps-ploc", ["qps-plocm"]), (0x006, None, ["en-GB"]),
+]
+write("language_choice", [(f"choice {i}", struct.pack("<H", bits | (0x8000 if hand is not None else 0))
+                           + utf16("\0".join(([hand] if hand is not None else []) + tags)))
+                          for i, (bits, hand, tags) in enumerate(language_lists)])

@@ -88,7 +88,8 @@ launcher_options parse(const std::vector<std::wstring>& args, file_exists_fn che
 bool same(const launcher_options& a, const launcher_options& b)
 {
     return a.batch == b.batch && a.no_start == b.no_start && a.force_setup == b.force_setup
-           && wcscmp(a.iso_path, b.iso_path) == 0;
+           && wcscmp(a.iso_path, b.iso_path) == 0 && a.language_given == b.language_given
+           && wcscmp(a.language, b.language) == 0;
 }
 
 int never(const wchar_t*)
@@ -113,11 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     launcher_options o = parse(args, exists);
 
     // What the arguments ask for, read left to right: "--iso" takes the
-    // next argument as it is, whole or not at all; a bare disc image counts only when the check
+    // next argument as it is, whole or not at all (and "--language" its tag, whole or none); a bare disc image counts only when the check
     // finds it, and only whole.
     launcher_options want;
     memset(&want, 0, sizeof want);
-    std::wstring iso;
+    std::wstring iso, language;
     std::vector<std::wstring> should_check;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::wstring& a = args[i];
@@ -133,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::wstring& value = args[++i];
             iso = value.size() < options_iso_path_chars ? value : std::wstring();   // whole, or refused
             want.force_setup = 1;
+        } else if (a == L"--language") {
+            if (i + 1 == args.size())
+                break;
+            const std::wstring& value = args[++i];
+            language = value.size() < options_language_chars ? value : std::wstring();   // whole, or no tag
+            want.language_given = 1;
         } else if (iso_name(a) && a.size() < options_iso_path_chars) {
             should_check.push_back(a);
             if (existing.count(a)) {
@@ -144,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(wmemchr(o.iso_path, L'\0', options_iso_path_chars) != nullptr);
     FUZZ_CHECK(o.batch == want.batch && o.no_start == want.no_start && o.force_setup == want.force_setup);
     FUZZ_CHECK(std::wstring(o.iso_path) == iso);
+    FUZZ_CHECK(wmemchr(o.language, L'\0', options_language_chars) != nullptr);
+    FUZZ_CHECK(o.language_given == want.language_given && std::wstring(o.language) == language);
     // The file system is asked about bare disc image names only: never about
     // an option, a value of "--iso", or a name too long to take whole.
     FUZZ_CHECK(checked == should_check);

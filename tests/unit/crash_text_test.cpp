@@ -17,15 +17,15 @@ crash_facts facts_at(uint64_t address)
     f.address = address;
     f.exe_base = exe_base;
     f.exe_size = 0x80000;
-    f.dump_written = 1;
     f.dump_name = "logs\\launcher-crash.dmp";
     return f;
 }
 
-std::string line_of(const crash_facts& f, size_t cap = 256)
+std::string line_of(const crash_facts& f, size_t cap = 256,
+                    size_t (*format)(const crash_facts*, char*, size_t) = format_crash_line)
 {
     std::string out(cap, '#');
-    size_t n = format_crash_line(&f, &out[0], cap);
+    size_t n = format(&f, &out[0], cap);
     EXPECT_EQ(out[n], '\0');
     return out.substr(0, n);
 }
@@ -57,21 +57,25 @@ TEST(CrashLine, NamesThePlaceOfTheCrash)
         f.module_path = c.module;
         f.module_base = c.module_base;
         EXPECT_EQ(line_of(f), std::string("09:05:00 the launcher crashed: exception 0xc0000005 at ") + c.place +
-                                  "; minidump logs\\launcher-crash.dmp\n");
+                                  "; writing minidump logs\\launcher-crash.dmp\n");
     }
 }
 
-// Without a dump the line says why: a Windows error, or the exception that
-// ended the dump's writer.
-TEST(CrashLine, SaysWhyThereIsNoDump)
+// The crash line names the dump it is about to write; the line after the
+// dump says that it was written, or why not: a Windows error, or the
+// exception that ended the dump's writer. A report that ends before the
+// dump says why in the crash line itself.
+TEST(CrashLine, TellsHowTheDumpEnded)
 {
     struct {
+        int written;
         const char* failure;
         uint32_t error, crash_code;
-        const char* why;
+        const char* why;   // null: written
     } cases[] = {
-        {"dbghelp.dll could not be loaded", 126, 0, "dbghelp.dll could not be loaded (Windows error 126)"},
-        {"the minidump writer crashed", 0, 0xC00000FDu, "the minidump writer crashed (exception 0xc00000fd)"},
+        {1, nullptr, 0, 0, nullptr},
+        {0, "dbghelp.dll could not be loaded", 126, 0, "dbghelp.dll could not be loaded (Windows error 126)"},
+        {0, "the minidump writer crashed", 0, 0xC00000FDu, "the minidump writer crashed (exception 0xc00000fd)"},
     };
     for (const auto& c : cases) {
         crash_facts f = facts_at(exe_base + 0x10);
@@ -79,12 +83,21 @@ TEST(CrashLine, SaysWhyThereIsNoDump)
         f.minute = 59;
         f.second = 58;
         f.code = 0x3;
-        f.dump_written = 0;
+        const std::string crashed = "23:59:58 the launcher crashed: exception 0x00000003 at Lornvale.exe+0x10; ";
+        EXPECT_EQ(line_of(f), crashed + "writing minidump logs\\launcher-crash.dmp\n");
+        f.dump_written = c.written;
         f.dump_failure = c.failure;
         f.dump_error = c.error;
         f.dump_crash_code = c.crash_code;
-        EXPECT_EQ(line_of(f), std::string("23:59:58 the launcher crashed: exception 0x00000003 at Lornvale.exe+0x10; "
-                                          "no minidump: ") + c.why + "\n");
+        f.second = 59;
+        EXPECT_EQ(line_of(f, 256, format_dump_line),
+                  c.why ? std::string("23:59:59 no minidump: ") + c.why + "\n"
+                        : std::string("23:59:59 minidump logs\\launcher-crash.dmp written\n"));
+        if (c.why) {
+            f.dump_written = 0;
+            EXPECT_EQ(line_of(f), "23:59:59 the launcher crashed: exception 0x00000003 at Lornvale.exe+0x10; "
+                                  "no minidump: " + std::string(c.why) + "\n");
+        }
     }
 }
 
@@ -113,7 +126,7 @@ TEST(CrashLine, NamesAFailedDelayLoad)
         snprintf(code, sizeof code, "%08x", c.code);
         EXPECT_EQ(line_of(f), std::string("09:05:00 the launcher crashed: exception 0x") + code +
                                   " at 0x7ff800001234; delay load of " + c.part +
-                                  " failed; minidump logs\\launcher-crash.dmp\n");
+                                  " failed; writing minidump logs\\launcher-crash.dmp\n");
     }
 }
 
@@ -122,12 +135,20 @@ TEST(CrashLine, NamesAFailedDelayLoad)
 TEST(CrashLine, CutLineStillEndsTheLine)
 {
     crash_facts f = facts_at(exe_base + 0x10);
-    for (size_t cap : {2u, 3u, 12u, 40u}) {
-        std::string out(cap + 8, '#');
-        size_t n = format_crash_line(&f, &out[0], cap);
-        EXPECT_EQ(n, cap - 1);
-        EXPECT_EQ(out.substr(0, n), std::string("09:05:00 the launcher crashed: exception").substr(0, cap - 2) + "\n");
-        EXPECT_EQ(out[n], '\0');
-        EXPECT_EQ(out.substr(cap), std::string(8, '#'));
+    f.dump_failure = "the minidump was not written in time";
+    struct {
+        size_t (*format)(const crash_facts*, char*, size_t);
+        const char* start;
+    } lines[] = {{format_crash_line, "09:05:00 the launcher crashed: exception"},
+                 {format_dump_line, "09:05:00 no minidump: the minidump was not"}};
+    for (const auto& line : lines) {
+        for (size_t cap : {2u, 3u, 12u, 40u}) {
+            std::string out(cap + 8, '#');
+            size_t n = line.format(&f, &out[0], cap);
+            EXPECT_EQ(n, cap - 1);
+            EXPECT_EQ(out.substr(0, n), std::string(line.start).substr(0, cap - 2) + "\n");
+            EXPECT_EQ(out[n], '\0');
+            EXPECT_EQ(out.substr(cap), std::string(8, '#'));
+        }
     }
 }

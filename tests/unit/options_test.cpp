@@ -138,3 +138,32 @@ TEST(Options, BareIsoPathIsTakenWholeOrNotAtAll)
     }
     EXPECT_EQ(parse({L"C:\\Games\\disc.iso"}).force_setup, 0);
 }
+
+TEST(Options, LanguageTakesTheNextArgumentAndNeverACutTag)
+{
+    struct language_case {
+        std::vector<std::wstring> args;
+        int given;
+        std::wstring language;
+        int batch;
+    } cases[] = {
+        {{L"--language", L"de"}, 1, L"de", 0},
+        {{L"--language", L"de", L"--language", L"ja-JP"}, 1, L"ja-JP", 0},   // the last one counts
+        {{L"--language", L"--batch"}, 1, L"--batch", 0},                   // taken whatever it is
+        {{L"--batch", L"--language"}, 0, L"", 1},                          // last: no effect
+        {{L"--language", L""}, 1, L"", 0},
+        {{L"--Language", L"de", L"--language=de"}, 0, L"", 0},             // whole, case-sensitive
+        // 85 characters fit a locale name; one more is no tag of ours, and
+        // is not cut into one.
+        {{L"--language", std::wstring(85, L'a')}, 1, std::wstring(85, L'a'), 0},
+        {{L"--language", L"de-" + std::wstring(83, L'x')}, 1, L"", 0},
+    };
+    for (const language_case& c : cases) {
+        launcher_options o = parse(c.args);
+        SCOPED_TRACE(testing::Message() << c.args.size() << " arguments, expecting given " << c.given);
+        EXPECT_EQ(o.language_given, c.given);
+        EXPECT_EQ(std::wstring(o.language), c.language);
+        EXPECT_EQ(o.batch, c.batch);
+        EXPECT_EQ(o.force_setup, 0);
+    }
+}

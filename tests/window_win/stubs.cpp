@@ -41,6 +41,8 @@ void probe_vulkan_and_write_settings()
 void end_setup_script()
 {
     ++stubs.scripts_ended;
+    if (stubs.on_end_script)
+        stubs.on_end_script();
 }
 
 void forget_setup_script()

@@ -15,5 +15,6 @@ struct window_stubs {
     std::function<void()> on_settings;     // runs inside probe_vulkan_and_write_settings, as the window's
                                            // messages may
     int scripts_ended = 0;                 // end_setup_script calls (a confirmed cancel)
+    std::function<void()> on_end_script;   // runs inside end_setup_script, as the reader's last output may
 };
 extern window_stubs stubs;

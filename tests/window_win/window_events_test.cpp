@@ -9,6 +9,7 @@
 #include "e2e/ui_driver.h"
 #include "setup/keep_awake.h"
 #include "setup/setup_messages.h"
+#include "window/control_annotations.h"
 #include "window/launcher_window.h"
 #include "window/session_end.h"
 #include "window/taskbar_button.h"
@@ -129,6 +130,94 @@ void WINAPI fake_end_process(UINT status)
     session_calls.push_back("exit " + std::to_string(status));
 }
 
+// The annotation service as the window meets it: Windows' takes each
+// property, Wine's refuses them (E_NOTIMPL). Records what it is asked.
+class fake_annotations : public IAccPropServices {
+public:
+    HRESULT answer = S_OK;
+    std::vector<std::string> asked;
+
+    static std::string control_name(HWND w)
+    {
+        return w == launcher_state.progress_bar ? "bar" : w == launcher_state.output_pane ? "pane"
+               : w == launcher_state.status_label ? "status" : "another window";
+    }
+    static std::string target(HWND w, DWORD object, DWORD child)
+    {
+        return control_name(w) + (object == (DWORD)OBJID_CLIENT && child == CHILDID_SELF ? "" : " (not its client)");
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { asked.push_back("release"); return 0; }
+    HRESULT STDMETHODCALLTYPE SetPropValue(const BYTE*, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPropServer(const BYTE*, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                            AnnoScope) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetHwndProp(HWND w, DWORD object, DWORD child, MSAAPROPID property,
+                                          VARIANT value) override
+    {
+        asked.push_back("set " + target(w, object, child) + " " + property_name(property) + " " +
+                        (value.vt == VT_I4 ? std::to_string(value.lVal) : "?"));
+        return answer;
+    }
+    HRESULT STDMETHODCALLTYPE SetHwndPropStr(HWND w, DWORD object, DWORD child, MSAAPROPID property,
+                                             LPCWSTR text) override
+    {
+        asked.push_back("set " + target(w, object, child) + " " + property_name(property) + " " + utf8(text));
+        return answer;
+    }
+    HRESULT STDMETHODCALLTYPE SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                                AnnoScope) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClearHwndProps(HWND w, DWORD object, DWORD child, const MSAAPROPID* properties,
+                                             int count) override
+    {
+        std::string line = "clear " + target(w, object, child);
+        for (int i = 0; i < count; ++i)
+            line += " " + property_name(properties[i]);
+        asked.push_back(line);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ComposeHwndIdentityString(HWND, DWORD, DWORD, BYTE**, DWORD*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DecomposeHwndIdentityString(const BYTE*, DWORD, HWND*, DWORD*, DWORD*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetHmenuProp(HMENU, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetHmenuPropStr(HMENU, DWORD, MSAAPROPID, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetHmenuPropServer(HMENU, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                                 AnnoScope) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ClearHmenuProps(HMENU, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ComposeHmenuIdentityString(HMENU, DWORD, BYTE**, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DecomposeHmenuIdentityString(const BYTE*, DWORD, HMENU*, DWORD*) override
+    {
+        return E_NOTIMPL;
+    }
+
+private:
+    static std::string property_name(const MSAAPROPID& property)
+    {
+        static const GUID name = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+        static const GUID live = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+        return IsEqualGUID(property, name) ? "name" : IsEqualGUID(property, live) ? "live-setting" : "another property";
+    }
+};
+
+fake_annotations annotations;
+// The service the next window opens: the fake, none, or (null) the system's.
+enum { system_service, fake_service, no_service } annotation_service = system_service;
+annotation_seams system_annotations;
+
+IAccPropServices* open_annotation_service()
+{
+    if (annotation_service == system_service)
+        return system_annotations.open_service();
+    return annotation_service == fake_service ? &annotations : nullptr;
+}
+
 const std::string ask_awake = "awake 0x80000001", clear_awake = "awake 0x80000000";
 const unsigned long flash_until_active = FLASHW_ALL | FLASHW_TIMERNOFG;
 
@@ -139,6 +228,10 @@ protected:
         saved_taskbar = taskbar_seams;
         saved_awake = awake_seams;
         saved_session = session_seams;
+        if (!system_annotations.open_service)
+            system_annotations = annotations_seams;
+        annotations_seams = {open_annotation_service};
+        annotations.asked.clear();
         session_seams = {fake_create_reason, fake_destroy_reason, fake_end_process};
         session_calls.clear();
         taskbar_seams = {fake_open_list, fake_close_list, fake_foreground, fake_flash};
@@ -190,6 +283,8 @@ protected:
         taskbar_seams = saved_taskbar;
         awake_seams = saved_awake;
         session_seams = saved_session;
+        annotations_seams = system_annotations;
+        annotation_service = system_service;
         DeleteFileW(image.c_str());
         DeleteFileW(log_path.c_str());
         RemoveDirectoryW(folder.c_str());
@@ -224,6 +319,16 @@ protected:
         block_add(&lines, "line");
         post_lines(&lines);
         SendMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0);
+    }
+
+    // Output the reader hands over that the window has not taken yet.
+    static void queue_lines(const std::vector<const char*>& texts)
+    {
+        line_block lines;
+        block_begin(&lines);
+        for (const char* text : texts)
+            block_add(&lines, text);
+        post_lines(&lines);
     }
 
     void run_ends(DWORD status, int done, int need_iso)
@@ -527,7 +632,9 @@ TEST_F(WindowEvents, TheSessionEndWaitsForARunOnly)
 }
 
 // Windows ends the session during a run anyway (the player insisted, or a
-// critical end): one log line, the script ended, exit status 1, no box.
+// critical end): the script is ended, the output the window had not taken
+// (queued, and what the reader still delivers of the ended script) goes
+// into the log, then one line says why, exit status 1, no box.
 TEST_F(WindowEvents, TheSessionEndedDuringARunEndsItWithStatusOne)
 {
     struct { const char* name; LPARAM reason; const char* line; } cases[] = {
@@ -544,12 +651,19 @@ TEST_F(WindowEvents, TheSessionEndedDuringARunEndsItWithStatusOne)
         drop({image});
         launcher_state.setup_done = 1;   // "@done" came, but the script did not end
         query_end(window, c.reason);
+        queue_lines({"queued first", "queued second"});   // the window has not taken them
+        stubs.on_end_script = [&] {
+            queue_lines({"its last words"});
+            post_end(1);
+        };
         SendMessageW(window, WM_ENDSESSION, TRUE, c.reason);
         EXPECT_EQ(session_calls, (std::vector<std::string>{building, "exit " + std::to_string(exit_session_ended)}));
         EXPECT_EQ(stubs.scripts_ended, 1);
         EXPECT_EQ(launcher_state.setup_done, 0);
         std::vector<std::string> log = log_lines();
-        EXPECT_TRUE(contains(log, c.line));
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+                  (std::vector<std::string>{"  queued first", "  queued second", "  its last words", c.line}));
         for (const std::string& line : log)
             EXPECT_EQ(line.find("message: "), std::string::npos) << line;
     }
@@ -701,4 +815,171 @@ TEST_F(WindowEvents, ARunThatFailsUnderTheQuestionIsToldAfterIt)
             messages += line.rfind("message: ", 0) == 0;
         EXPECT_EQ(messages, 1);
     }
+}
+
+namespace {
+
+const IID accessible_iid = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+const IID enum_variant_iid = {0x00020404, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID null_iid = {};
+const IID marshal_iid = {0x00000003, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID unknown_iid = {0x00000000, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID dispatch_iid = {0x00020400, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID ole_window_iid = {0x00000114, 0x0000, 0x0000, {0xc0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+VARIANT self_child()
+{
+    VARIANT child = {};
+    child.vt = VT_I4;
+    child.lVal = CHILDID_SELF;
+    return child;
+}
+
+// The name a screen reader reads from the control's WM_GETOBJECT answer
+// ("" when the control answers nothing itself, so the system's object
+// stands).
+std::wstring answered_name(HWND control)
+{
+    LRESULT answer = SendMessageW(control, WM_GETOBJECT, 0, (LPARAM)OBJID_CLIENT);
+    if (answer <= 0)
+        return L"";
+    IAccessible* object = nullptr;
+    if (FAILED(ObjectFromLresult(answer, accessible_iid, 0, (void**)&object)))
+        return L"(no object)";
+    BSTR name = nullptr;
+    std::wstring text = SUCCEEDED(object->get_accName(self_child(), &name)) && name ? name : L"(no name)";
+    SysFreeString(name);
+    object->Release();
+    return text;
+}
+
+}  // namespace
+
+// Where the annotation service takes the names (Windows), the controls keep
+// their own objects (an edit control's UI Automation proxy with them) and
+// answer no WM_GETOBJECT themselves; where it refuses them (Wine) or there
+// is none, they answer with our named objects. What was annotated is taken
+// back when the window goes, and the service let go.
+TEST_F(WindowEvents, NamesGoThroughTheAnnotationServiceWhereItTakesThem)
+{
+    const std::vector<std::string> asked = {"set bar name Build progress", "set pane name Setup output",
+                                            "set status live-setting 1"};
+    struct {
+        const char* name;
+        int service;
+        HRESULT answer;
+        std::vector<std::string> at_start;
+        std::wstring bar, pane;
+        std::vector<std::string> at_end;
+    } cases[] = {
+        {"Windows' service", fake_service, S_OK, asked, L"", L"",
+         {"clear bar name", "clear pane name", "clear status live-setting", "release"}},
+        {"Wine's service", fake_service, E_NOTIMPL, asked, L"Build progress", L"Setup output", {"release"}},
+        {"no service", no_service, S_OK, {}, L"Build progress", L"Setup output", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        annotation_service = (decltype(annotation_service))c.service;
+        annotations.answer = c.answer;
+        SetUp();
+        EXPECT_EQ(annotations.asked, c.at_start);
+        EXPECT_EQ(answered_name(launcher_state.progress_bar), c.bar);
+        EXPECT_EQ(answered_name(launcher_state.output_pane), c.pane);
+        annotations.asked.clear();
+        DestroyWindow(window);
+        EXPECT_EQ(annotations.asked, c.at_end);
+    }
+}
+
+// An object a screen reader holds is one COM object whichever interface it
+// asks for, none of the standard object's interfaces comes out as ours, and
+// IDispatch answers what IAccessible answers. When the window goes, the held
+// object answers "disconnected" (never the bar's last value), and COM is
+// unloaded from the window's thread.
+TEST_F(WindowEvents, HeldObjectsKeepTheirIdentityAndAreDisconnectedWithTheWindow)
+{
+    HWND bar = launcher_state.progress_bar;
+    SendMessageW(bar, PBM_SETPOS, 40, 0);
+    IAccessible* object = nullptr;
+    ASSERT_EQ(AccessibleObjectFromWindow(bar, (DWORD)OBJID_CLIENT, accessible_iid, (void**)&object), S_OK);
+
+    IUnknown* identity = nullptr;
+    IOleWindow* ole_window = nullptr;
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(object->QueryInterface(unknown_iid, (void**)&identity), S_OK);
+    ASSERT_EQ(object->QueryInterface(ole_window_iid, (void**)&ole_window), S_OK);
+    ASSERT_EQ(object->QueryInterface(dispatch_iid, (void**)&dispatch), S_OK);
+    for (IUnknown* face : {(IUnknown*)ole_window, (IUnknown*)dispatch}) {
+        IUnknown* again = nullptr;
+        ASSERT_EQ(face->QueryInterface(unknown_iid, (void**)&again), S_OK);
+        EXPECT_EQ(again, identity);
+        again->Release();
+    }
+    HWND behind = nullptr;
+    EXPECT_EQ(ole_window->GetWindow(&behind), S_OK);
+    EXPECT_EQ(behind, bar);
+    for (const IID& lent : {enum_variant_iid, marshal_iid}) {
+        void* out = &behind;
+        EXPECT_EQ(object->QueryInterface(lent, &out), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+    }
+
+    // Through IDispatch, by name and by id, with the child given or left out.
+    LPOLESTR names[] = {(LPOLESTR)L"accName", (LPOLESTR)L"accValue", (LPOLESTR)L"accRole"};
+    DISPID ids[3] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(dispatch->GetIDsOfNames(null_iid, &names[i], 1, 0, &ids[i]), S_OK);
+    EXPECT_EQ(ids[0], DISPID_ACC_NAME);
+    EXPECT_EQ(ids[1], DISPID_ACC_VALUE);
+    VARIANT child = self_child();
+    DISPPARAMS none = {}, with_child = {&child, nullptr, 1, 0};
+    VARIANT own_role;   // the standard object's (Wine gives the bar the role "client")
+    VariantInit(&own_role);
+    ASSERT_EQ(object->get_accRole(child, &own_role), S_OK);
+    ASSERT_EQ(own_role.vt, VT_I4);
+    struct {
+        DISPID id;
+        DISPPARAMS* params;
+        VARTYPE type;
+        std::wstring text;
+    } gets[] = {
+        {ids[0], &none, VT_BSTR, L"Build progress"},
+        {ids[0], &with_child, VT_BSTR, L"Build progress"},
+        {ids[1], &with_child, VT_BSTR, L"40%"},
+        {ids[2], &none, VT_I4, L""},
+    };
+    for (const auto& g : gets) {
+        SCOPED_TRACE(g.id);
+        VARIANT result;
+        VariantInit(&result);
+        ASSERT_EQ(dispatch->Invoke(g.id, null_iid, 0, DISPATCH_PROPERTYGET, g.params, &result, nullptr, nullptr),
+                  S_OK);
+        EXPECT_EQ(result.vt, g.type);
+        if (g.type == VT_BSTR)
+            EXPECT_EQ(std::wstring(result.bstrVal ? result.bstrVal : L""), g.text);
+        else
+            EXPECT_EQ(result.lVal, own_role.lVal);
+        VariantClear(&result);
+    }
+
+    DestroyWindow(window);
+    BSTR text = nullptr;
+    EXPECT_EQ(object->get_accName(child, &text), RPC_E_DISCONNECTED);
+    EXPECT_EQ(object->get_accValue(child, &text), RPC_E_DISCONNECTED);
+    EXPECT_EQ(text, nullptr);
+    VARIANT role;
+    VariantInit(&role);
+    EXPECT_EQ(object->get_accRole(child, &role), RPC_E_DISCONNECTED);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(dispatch->Invoke(DISPID_ACC_VALUE, null_iid, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+              RPC_E_DISCONNECTED);
+    EXPECT_EQ(ole_window->GetWindow(&behind), RPC_E_DISCONNECTED);
+    // Nothing of the window's COM is left on the thread: a free-threaded
+    // start is as on a thread that never had it.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    CoUninitialize();
+    for (IUnknown* face : {(IUnknown*)ole_window, (IUnknown*)dispatch, identity, (IUnknown*)object})
+        face->Release();
 }

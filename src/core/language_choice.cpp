@@ -1,0 +1,193 @@
+#include "core/language_choice.h"
+#include "core/text.h"
+#include <wchar.h>
+
+const known_language known_languages[] = {
+    {L"en", 0x0409, 0},     {L"de", 0x0407, 0},       {L"fr", 0x040C, 0},       {L"es", 0x0C0A, 0},
+    {L"pt-BR", 0x0416, 0},  {L"ru", 0x0419, 0},       {L"ja", 0x0411, 0},       {L"zh-CN", 0x0804, 0},
+    {L"ar", 0x0401, 1},     {L"qps-ploc", 0x0501, 0}, {L"qps-plocm", 0x09FF, 1},
+};
+const size_t known_language_count = sizeof known_languages / sizeof known_languages[0];
+static_assert(sizeof known_languages / sizeof known_languages[0] <= known_language_max, "room for every language");
+
+const known_language* language_by_langid(unsigned short langid)
+{
+    for (size_t i = 0; i < known_language_count; ++i)
+        if (known_languages[i].langid == langid)
+            return &known_languages[i];
+    return nullptr;
+}
+
+static wchar_t fold(wchar_t c)
+{
+    if (c == L'_')
+        return L'-';
+    return c >= L'A' && c <= L'Z' ? (wchar_t)(c + 32) : c;
+}
+
+static int same_tag(const wchar_t* a, const wchar_t* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (fold(*a) != fold(*b))
+            return 0;
+    return *a == *b;
+}
+
+// Whether subtag number `index` (0 = the language) of tag equals word
+// (lower case); any subtag when index is negative, except the first.
+static int has_subtag(const wchar_t* tag, const wchar_t* word, int index)
+{
+    int n = 0;
+    const wchar_t* start = tag;
+    for (const wchar_t* p = tag;; ++p) {
+        if (*p == 0 || fold(*p) == L'-') {
+            size_t len = (size_t)(p - start), wlen = wcslen(word);
+            int position_fits = index < 0 ? n > 0 : n == index;
+            if (position_fits && len == wlen) {
+                size_t i = 0;
+                while (i < len && fold(start[i]) == word[i])
+                    ++i;
+                if (i == len)
+                    return 1;
+            }
+            if (*p == 0)
+                return 0;
+            ++n;
+            start = p + 1;
+        }
+    }
+}
+
+// The length of the language subtag.
+static size_t language_length(const wchar_t* tag)
+{
+    size_t n = 0;
+    while (tag[n] && fold(tag[n]) != L'-')
+        ++n;
+    return n;
+}
+
+static int find_offered(const wchar_t* const* offered, size_t count, const wchar_t* tag, size_t* index)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (same_tag(offered[i], tag)) {
+            *index = i;
+            return 1;
+        }
+    return 0;
+}
+
+// The script decides where the tag names one (zh-Hans-HK is Simplified),
+// else the region (Taiwan, Hong Kong and Macao write Traditional).
+static int is_traditional_chinese(const wchar_t* tag)
+{
+    if (has_subtag(tag, L"hans", -1))
+        return 0;
+    return has_subtag(tag, L"hant", -1) || has_subtag(tag, L"tw", -1) || has_subtag(tag, L"hk", -1)
+           || has_subtag(tag, L"mo", -1);
+}
+
+// The offered language whose variant tag is.
+static int find_parent(const wchar_t* const* offered, size_t count, const wchar_t* tag, size_t* index)
+{
+    if (has_subtag(tag, L"qps", 0))
+        return 0;
+    if (has_subtag(tag, L"pt", 0))
+        return find_offered(offered, count, L"pt-BR", index);
+    if (has_subtag(tag, L"zh", 0))
+        return !is_traditional_chinese(tag) && find_offered(offered, count, L"zh-CN", index);
+    size_t len = language_length(tag);
+    if (len == 0)
+        return 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (language_length(offered[i]) != len || has_subtag(offered[i], L"qps", 0))
+            continue;
+        size_t k = 0;
+        while (k < len && fold(offered[i][k]) == fold(tag[k]))
+            ++k;
+        if (k == len) {
+            *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Matches one tag, exactly and then by its parent; records how.
+static int match(const wchar_t* const* offered, size_t count, const wchar_t* tag, language_reason exact,
+                 language_reason parent, language_choice* out)
+{
+    if (!tag || !tag[0] || wcslen(tag) >= language_tag_chars)
+        return 0;
+    if (find_offered(offered, count, tag, &out->offered_index))
+        out->reason = exact;
+    else if (find_parent(offered, count, tag, &out->offered_index))
+        out->reason = parent;
+    else
+        return 0;
+    copy_text(out->matched, language_tag_chars, tag);
+    return 1;
+}
+
+language_choice choose_language(const wchar_t* const* offered, size_t offered_count, const wchar_t* by_hand,
+                                const wchar_t* const* preferred, size_t preferred_count)
+{
+    language_choice choice = {};
+    if (by_hand) {
+        if (match(offered, offered_count, by_hand, language_by_hand, language_by_hand_parent, &choice))
+            return choice;
+        choice.by_hand_unknown = 1;
+    }
+    for (size_t i = 0; i < preferred_count; ++i)
+        if (match(offered, offered_count, preferred[i], language_display, language_display_parent, &choice))
+            return choice;
+    choice.reason = language_fallback;
+    if (!find_offered(offered, offered_count, L"en", &choice.offered_index))
+        choice.offered_index = 0;
+    return choice;
+}
+
+int format_language_line(wchar_t* out, size_t cap, const language_choice* choice, const wchar_t* chosen_tag,
+                         const wchar_t* by_hand, const wchar_t* const* preferred, size_t preferred_count)
+{
+    if (cap == 0)
+        return 0;
+    out[0] = L'\0';
+    int english = same_tag(chosen_tag, L"en");
+    if (!by_hand && english && (choice->reason == language_display || choice->reason == language_display_parent))
+        return 0;
+    size_t used = 0;
+    int fit = append_text(out, cap, &used, L"language: ") && append_text(out, cap, &used, chosen_tag)
+              && append_text(out, cap, &used, L" (");
+    if (choice->by_hand_unknown)
+        fit = fit && append_text(out, cap, &used, L"--language ") && append_text(out, cap, &used, by_hand)
+              && append_text(out, cap, &used, L" is not on offer; ");
+    switch (choice->reason) {
+    case language_by_hand:
+    case language_by_hand_parent:
+        fit = fit && append_text(out, cap, &used, L"--language ") && append_text(out, cap, &used, choice->matched);
+        break;
+    case language_display:
+    case language_display_parent:
+        fit = fit && append_text(out, cap, &used, L"display language ")
+              && append_text(out, cap, &used, choice->matched);
+        break;
+    case language_fallback:
+        fit = fit && append_text(out, cap, &used, L"no display language on offer");
+        for (size_t i = 0; i < preferred_count && fit; ++i)
+            fit = append_text(out, cap, &used, i == 0 ? L": " : L", ") && append_text(out, cap, &used, preferred[i]);
+        break;
+    }
+    if (choice->reason == language_by_hand_parent || choice->reason == language_display_parent)
+        fit = fit && append_text(out, cap, &used, L", by its parent language");
+    fit = fit && append_text(out, cap, &used, L")");
+    if (!fit) {
+        // A list too long for the line: cut it, and say so.
+        size_t keep = cap > 5 ? cap - 5 : 0;
+        if (used > keep)
+            used = keep;
+        out[used] = L'\0';
+        append_text(out, cap, &used, L"...)");
+    }
+    return 1;
+}

@@ -1,0 +1,39 @@
+// The texts a player reads, in the language chosen at start: the string
+// tables of the module (res/strings.rc, ids in res/text_ids.h).
+#pragma once
+#include "text_ids.h"
+
+// The chosen language's text of id; a text that language lacks comes in
+// English; never null (an id no table has gives an empty text). Each is a
+// format where res/text_ids.h names placeholders. Before a choice: English.
+const wchar_t* ui_text(unsigned id);
+
+// The English text of id, for the launcher log, which stays English.
+const wchar_t* ui_text_english(unsigned id);
+
+// Whether the chosen language reads right to left.
+int ui_text_rtl();
+
+// The chosen language's tag ("en", "de", ...).
+const wchar_t* ui_text_tag();
+
+// Chooses the language at start: by_hand (the --language tag, or null),
+// else the player's display languages in order (ui_language_source), else
+// English, among the languages whose string tables the module carries. The
+// reason is kept for log_ui_language_choice.
+void choose_ui_language(const wchar_t* by_hand);
+
+// Logs which language was chosen and why, when anything but English from a
+// display language was chosen or --language was given; else nothing.
+void log_ui_language_choice();
+
+// Chooses the language of this tag exactly, for tests. Returns 0 (and leaves
+// the choice as it was) when the module carries no such table.
+int choose_ui_language_by_tag(const wchar_t* tag);
+
+// Where the player's display languages come from: fills out (cap
+// characters) with a list of tags, each ended by a zero and the list by one
+// more. Returns 0 when there is none. GetUserPreferredUILanguages by
+// default; tests put their own list here.
+typedef int (*preferred_languages_fn)(wchar_t* out, unsigned long cap);
+extern preferred_languages_fn ui_language_source;

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Tests the test run's own machinery on fabricated cases: tests/summarize.py
+on results folders made here, and tests/wine_gtest.sh with a fake `wine`
+that writes a given report and output, ends with a given status, or hangs.
+Each case is a way the run could be fooled (a crash after the report, a
+disabled test, a stale report, a retry for the wrong cause, a skip that CI
+must not allow, a hung stage); it checks the closing line's counts and the
+line that names the fault.
+
+    python3 tests/machinery_test.py --junit <report.xml>
+"""
+import argparse
+import contextlib
+import io
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+from check_report import report
+
+here = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(here))
+import summarize  # noqa: E402
+
+# The fake wine: "wine <scenario file> --gtest_filter=... --gtest_output=xml:<dir>\<name>.xml".
+# The scenario holds, for the first run and for a run again ("retry"): the
+# report to write (or none), the output to print, the status, a sleep.
+FAKE_WINE = r'''#!/usr/bin/env python3
+import json, pathlib, sys, time
+scenario = json.loads(pathlib.Path(sys.argv[1]).read_text())
+out = next(a for a in sys.argv if a.startswith("--gtest_output=xml:"))[len("--gtest_output=xml:"):]
+out = pathlib.Path(out.replace("\\", "/"))
+run = scenario["retry" if out.stem.endswith("-retry") else "first"]
+print(run.get("output", ""), flush=True)
+time.sleep(run.get("sleep", 0))
+if run.get("report") is not None:
+    out.write_text(run["report"])
+sys.exit(run.get("status", 0))
+'''
+
+
+def xml(*cases):
+    """A GoogleTest report of (suite.test, outcome, message) cases; outcome is
+    "passed", "failed" (message: the failures, one string each), "skipped"
+    or "disabled"."""
+    rows = []
+    for name, outcome, *messages in cases:
+        suite, test = name.split(".")
+        if outcome == "disabled":
+            rows.append(f'<testcase name="{test}" status="notrun" result="suppressed" classname="{suite}"/>')
+            continue
+        body = "".join(f'<failure message="{m}" type=""/>' for m in messages) if outcome == "failed" else ""
+        if outcome == "skipped":
+            body = f'<skipped message="{messages[0]}"/>'
+        result = "skipped" if outcome == "skipped" else "completed"
+        rows.append(f'<testcase name="{test}" status="run" result="{result}" classname="{suite}">{body}</testcase>')
+    return '<?xml version="1.0"?><testsuites>' + "".join(rows) + "</testsuites>"
+
+
+def summary(results, expected, env):
+    """(exit status, printed lines) of summarize.py over a results folder."""
+    saved = dict(os.environ)
+    os.environ.clear()
+    os.environ.update(env)
+    out = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(out):
+            status = summarize.main(results, expected)
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
+    return status, out.getvalue().splitlines()
+
+
+def expect(status, lines, closing, wanted_status, wanted_lines):
+    problems = []
+    if lines[-1:] != [closing]:
+        problems.append("closing line %r, want %r" % (lines[-1:], closing))
+    if status != wanted_status:
+        problems.append("status %d, want %d" % (status, wanted_status))
+    for want in wanted_lines:
+        if not any(want in line for line in lines):
+            problems.append("no line with %r" % want)
+    return "; ".join(problems) + ("\n" + "\n".join(lines) if problems else "") or None
+
+
+PASS = ("S.Fine", "passed")
+CI = {"CI": "true"}
+NOT_CI = {}
+
+# summarize.py alone: (case, reports by name, stages.tsv rows, extra files,
+# environment, closing line, status, lines that must appear).
+SUMMARY_CASES = [
+    ("a_clean_run_passes", {"r": xml(PASS)}, [("r", 0)], {}, NOT_CI,
+     "1 passed, 0 failed, 0 skipped", 0, []),
+    ("a_crash_after_the_report_fails_the_stage", {"r": xml(PASS)}, [("r", 3)], {}, NOT_CI,
+     "1 passed, 1 failed, 0 skipped", 1, ["FAILED r: the stage exited with status 3"]),
+    ("a_stage_without_its_status_fails", {"r": xml(PASS)}, [], {}, NOT_CI,
+     "1 passed, 1 failed, 0 skipped", 1, ["FAILED r: the stage's exit status was not recorded"]),
+    ("a_renamed_disabled_test_fails_by_name",
+     {"r": xml(PASS, ("S.DISABLED_Renamed", "disabled"))}, [("r", 0)], {}, NOT_CI,
+     "1 passed, 1 failed, 0 skipped", 1, ["FAILED r: S.DISABLED_Renamed is disabled"]),
+    ("the_tests_disabled_on_purpose_are_listed",
+     {"r": xml(PASS, ("WindowBench.DISABLED_PaneLagAfterFlood", "disabled"))}, [("r", 0)], {}, NOT_CI,
+     "1 passed, 0 failed, 0 skipped", 0, ["DISABLED r: WindowBench.DISABLED_PaneLagAfterFlood (on purpose"]),
+    ("a_report_of_disabled_tests_alone_holds_no_test",
+     {"r": xml(("WindowBench.DISABLED_PaneLagAfterFlood", "disabled"))}, [("r", 0)], {}, NOT_CI,
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED r: the report holds no test"]),
+    ("a_report_older_than_the_run_fails", {"r": xml(PASS)}, [("r", 0)], {"started": "later"}, NOT_CI,
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED r: the report r.xml is older than this run"]),
+    ("a_missing_report_fails", {}, [("r", 0)], {}, NOT_CI,
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED r: no report r.xml"]),
+    ("a_skip_ci_must_not_allow_fails_on_ci_whoever_runs_it",
+     {"r": xml(("FullDisk.LauncherGoesOnWhenNothingCanBeWritten", "skipped", "not run as root"))},
+     [("r", 0)], {}, CI, "0 passed, 1 failed, 0 skipped", 1,
+     ["FAILED r: FullDisk.LauncherGoesOnWhenNothingCanBeWritten was skipped, but CI must run it"]),
+    ("the_same_skip_off_ci_is_a_skip",
+     {"r": xml(("FullDisk.LauncherGoesOnWhenNothingCanBeWritten", "skipped", "not run as root"))},
+     [("r", 0)], {}, NOT_CI, "0 passed, 0 failed, 1 skipped", 0,
+     ["SKIPPED r: FullDisk.LauncherGoesOnWhenNothingCanBeWritten: not run as root"]),
+    ("a_test_ci_must_run_missing_on_ci_fails", {"r": xml(PASS)}, [("r", 0)], {}, CI,
+     "1 passed, 1 failed, 0 skipped", 1, ["FullDisk.LauncherGoesOnWhenNothingCanBeWritten did not run"]),
+    ("a_stage_past_its_bound_fails_with_its_name", {}, [("r", 124)], {"overtime.tsv": "r\t60\n"}, NOT_CI,
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED r: the stage ran past its time bound of 60 s"]),
+]
+
+START_REFUSED = "harness.cpp:242&#x0A;Value of: ok&#x0A;cannot start C:\\x\\Lornvale.exe (Windows error 1359)"
+ORDINARY = "window_test.cpp:88&#x0A;Expected equality of these values"
+# A test's output that shows the code in a launcher log line of a start that
+# recovered, before an unrelated failure.
+RECOVERED = ("[ RUN      ] S.Works\nlauncher.log: setup start failed (Windows error 1359); trying again\n"
+             "[  FAILED  ] S.Works (20 ms)")
+
+# wine_gtest.sh with the fake wine, then summarize.py: (case, first run,
+# run again or None, environment, closing line, status, lines that must
+# appear, whether a run again must happen).
+WINE_CASES = [
+    ("a_start_refused_with_1359_is_run_again",
+     {"report": xml(("S.Starts", "failed", START_REFUSED)), "status": 1},
+     {"report": xml(("S.Starts", "passed")), "status": 0}, {},
+     "1 passed, 0 failed, 0 skipped", 0, ["RETRIED w: S.Starts (first run: cannot start"], True),
+    ("a_failure_after_a_recovered_1359_in_the_output_is_not_run_again",
+     {"report": xml(("S.Works", "failed", ORDINARY)), "status": 1, "output": RECOVERED},
+     {"report": xml(("S.Works", "passed")), "status": 0}, {},
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED w: S.Works"], False),
+    ("a_1359_start_after_another_failure_is_not_run_again",
+     {"report": xml(("S.Works", "failed", ORDINARY, START_REFUSED)), "status": 1},
+     {"report": xml(("S.Works", "passed")), "status": 0}, {},
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED w: S.Works"], False),
+    ("a_crash_after_the_report_is_kept",
+     {"report": xml(PASS), "status": 5}, None, {},
+     "1 passed, 1 failed, 0 skipped", 1, ["FAILED w: the stage exited with status 5"], False),
+    ("a_stale_report_is_not_taken_for_a_crashed_run",
+     {"report": None, "status": 5, "stale": xml(PASS)}, None, {},
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED w: no report w.xml"], False),
+    ("a_hung_program_is_stopped_at_the_bound",
+     {"report": xml(PASS), "status": 0, "sleep": 30}, None, {"LV_STAGE_SECONDS": "1"},
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED w: the stage ran past its time bound of 1 s"], False),
+]
+
+
+def fill(results, reports, stages, extra):
+    for name, text in reports.items():
+        (results / f"{name}.xml").write_text(text)
+    (results / "stages.tsv").write_text("".join(f"{n}\t{s}\n" for n, s in stages))
+    for name, text in extra.items():
+        if name == "started":
+            # The run began after the reports were written.
+            (results / name).write_text("")
+            later = time.time() + 60
+            os.utime(results / name, (later, later))
+        else:
+            (results / name).write_text(text)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--junit", required=True)
+    args = ap.parse_args()
+    cases = []
+    base_env = {k: v for k, v in os.environ.items() if k != "CI"}
+    with tempfile.TemporaryDirectory() as tmp:
+        tmp = pathlib.Path(tmp)
+        for name, reports, stages, extra, env, closing, status, lines in SUMMARY_CASES:
+            results = tmp / "summary" / name
+            results.mkdir(parents=True)
+            fill(results, reports, stages, extra)
+            got, printed = summary(results, ["r"], dict(base_env, **env))
+            cases.append(("summarize_" + name, expect(got, printed, closing, status, lines)))
+
+        fake = tmp / "bin"
+        fake.mkdir()
+        (fake / "wine").write_text(FAKE_WINE)
+        (fake / "wine").chmod(0o755)
+        for name, first, again, env, closing, status, lines, must_retry in WINE_CASES:
+            results = tmp / "wine" / name
+            results.mkdir(parents=True)
+            scenario = results / "scenario.json"
+            scenario.write_text(json.dumps({"first": first, "retry": again or {"report": None, "status": 9}}))
+            if first.get("stale"):
+                (results / "w.xml").write_text(first["stale"])
+            run_env = dict(base_env, PATH=f"{fake}:{os.environ['PATH']}", **env)
+            subprocess.run(["bash", str(here / "wine_gtest.sh"), str(scenario), "w", str(results), str(results)],
+                           env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            got, printed = summary(results, ["w"], run_env)
+            problem = expect(got, printed, closing, status, lines)
+            retried = (results / "w-retry.log").exists()
+            if retried != must_retry:
+                problem = (problem or "") + "; run again: %s, want %s" % (retried, must_retry)
+            cases.append(("wine_gtest_" + name, problem))
+    return report("Machinery", cases, args.junit)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,134 @@
+"""Checks the string tables in res/lang against English (res/lang/en.rc):
+every language is added to res/strings.rc once, declares the LANGID the
+launcher knows it by, and has every text of English and no other; each text
+has English's placeholders, the same kinds in the same order (the launcher
+formats every language with the same arguments), and no other '%'; the
+catalogue number, the file type and the product name stay as they are.
+    python3 tests/string_table_check.py BUILD_DIR --junit report.xml
+"""
+import argparse
+import pathlib
+import re
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from check_report import report  # noqa: E402
+
+top = pathlib.Path(__file__).resolve().parent.parent
+res = top / "res"
+
+# The tags and LANGIDs of src/core/language_choice.cpp.
+langids = {"en": 0x0409, "de": 0x0407, "fr": 0x040C, "es": 0x0C0A, "pt-BR": 0x0416, "ru": 0x0419,
+           "ja": 0x0411, "zh-CN": 0x0804, "ar": 0x0401, "qps-ploc": 0x0501, "qps-plocm": 0x09FF}
+
+# A printf conversion as the launcher's formats use them.
+conversion = re.compile(r"%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:hs|ls|lu|lx|d|u|ls|s|x|lX|X))")
+entry = re.compile(r'^\s*(IDS_\w+)\s*,\s*"((?:[^"]|"")*)"\s*$')
+# Texts that stay as they are in every language, where English has them.
+fixed = ["VSPH-00417", ".iso", "Lornvale Dizido", "logs\\\\launcher.log", "logs\\\\play.log",
+         "logs\\\\launcher-crash.dmp", "README.txt", "Lornvale.exe", "--setup", "C:\\\\Games"]
+
+
+def read_ids():
+    ids = {}
+    for m in re.finditer(r"#define\s+(IDS_\w+)\s+(\d+)", (res / "text_ids.h").read_text()):
+        if m.group(1) not in ("IDS_FIRST", "IDS_LAST"):
+            ids[m.group(1)] = int(m.group(2))
+    return ids
+
+
+def read_table(path):
+    """(LANGID or None, {id name: text}, problems)"""
+    problems, texts, langid = [], {}, None
+    raw = path.read_bytes()
+    try:
+        source = raw.decode("utf-8")
+    except UnicodeDecodeError as e:
+        return None, {}, ["not UTF-8: %s" % e]
+    if raw.startswith(b"\xef\xbb\xbf"):
+        problems.append("starts with a byte-order mark, which windres reads as text")
+    if "#pragma code_page(65001)" not in source:
+        problems.append("lacks #pragma code_page(65001)")
+    m = re.search(r"^LANGUAGE\s+(0x[0-9A-Fa-f]+|\d+)\s*,\s*(0x[0-9A-Fa-f]+|\d+)", source, re.M)
+    if m:
+        langid = int(m.group(1), 0) | (int(m.group(2), 0) << 10)
+    else:
+        problems.append("no LANGUAGE statement")
+    inside = False
+    for number, line in enumerate(source.splitlines(), 1):
+        stripped = line.strip()
+        if stripped == "BEGIN":
+            inside = True
+        elif stripped == "END":
+            inside = False
+        elif inside and stripped and not stripped.startswith("//"):
+            m = entry.match(line)
+            if not m:
+                problems.append("line %d is no IDS_NAME, \"text\" entry" % number)
+            elif m.group(1) in texts:
+                problems.append("%s twice" % m.group(1))
+            else:
+                texts[m.group(1)] = m.group(2)
+    return langid, texts, problems
+
+
+def kinds(text):
+    return [c for c in conversion.findall(text) if c != "%%"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--junit", required=True)
+    args = parser.parse_args()
+    cases = []
+    ids = read_ids()
+    numbers = sorted(ids.values())
+    problem = None
+    if numbers != list(range(1, len(numbers) + 1)):
+        problem = "the ids are not 1 to %d without gaps: %s" % (len(numbers), numbers)
+    cases.append(("text ids from 1 without gaps", problem))
+
+    files = sorted((res / "lang").glob("*.rc"))
+    listed = re.findall(r'^#include\s+"lang/([^"]+)\.rc"', (res / "strings.rc").read_text(), re.M)
+    tags = [f.stem for f in files]
+    problem = None
+    if sorted(listed) != sorted(tags) or len(set(listed)) != len(listed):
+        problem = "res/strings.rc lists %s, res/lang holds %s" % (listed, tags)
+    cases.append(("every language file once in res/strings.rc", problem))
+
+    _, english, english_problems = read_table(res / "lang" / "en.rc")
+    for tag in tags:
+        langid, texts, problems = read_table(res / "lang" / (tag + ".rc"))
+        if tag not in langids:
+            problems.append("no LANGID known for the tag %s (src/core/language_choice.cpp)" % tag)
+        elif langid != langids[tag]:
+            problems.append("LANGUAGE gives 0x%04X, the launcher knows %s as 0x%04X"
+                            % (langid or 0, tag, langids[tag]))
+        missing = sorted(set(ids) - set(texts), key=ids.get)
+        extra = sorted(set(texts) - set(ids))
+        if missing:
+            problems.append("missing: " + ", ".join(missing))
+        if extra:
+            problems.append("not in res/text_ids.h: " + ", ".join(extra))
+        cases.append(("%s: the table and its ids" % tag, "; ".join(problems) or None))
+
+        bad = []
+        for name in sorted(set(texts) & set(english), key=ids.get):
+            text, original = texts[name], english[name]
+            if kinds(text) != kinds(original):
+                bad.append("%s has %s, English %s" % (name, kinds(text) or "none", kinds(original) or "none"))
+            stray = conversion.sub("", text).count("%")
+            if stray:
+                bad.append("%s has a %% that is no placeholder (write %%%% for one)" % name)
+            if not text.strip():
+                bad.append("%s is empty" % name)
+            for word in fixed:
+                if word in original and word not in text:
+                    bad.append("%s drops %s" % (name, word.replace("\\\\", "\\")))
+        cases.append(("%s: placeholders and fixed texts as in English" % tag, "; ".join(bad) or None))
+    return report("string_tables", cases, args.junit)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
