@@ -6,6 +6,7 @@
 #include "core/folder_claim.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/options.h"
 #include "core/program_name.h"
 #include "core/release_paths.h"

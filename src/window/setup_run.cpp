@@ -15,6 +15,7 @@
 #include "core/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/ui_text.h"
 #include "settings/renderer_setting.h"
 #include "setup/keep_awake.h"

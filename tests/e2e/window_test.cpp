@@ -506,17 +506,17 @@ TEST(WindowKeyboard, EscapeAsksDuringARunAndClosesOtherwise)
 
 namespace {
 
-const std::string check_gave_up = "Vulkan check: no answer in 10 s";
+const std::string probe_gave_up = "Vulkan check: no answer in 10 s";
 
 // A release whose setup succeeds at once and whose Vulkan driver hangs in
-// vkCreateInstance, so that the check takes its whole time limit.
-void hanging_check(const release& r)
+// vkCreateInstance, so that the probe takes its whole time limit.
+void hanging_probe(const release& r)
 {
     r.vulkan_loader("hang\ndevice 2 403000 1 Unseen\n");
     r.setup_script("install-game\nprint @done\nexit 0\n");
 }
 
-bool check_hangs(const release& r)
+bool probe_hangs(const release& r)
 {
     for (const std::string& line : r.vulkan_record())
         if (line.rfind("hang pid=", 0) == 0)
@@ -524,11 +524,11 @@ bool check_hangs(const release& r)
     return false;
 }
 
-// The end of a run whose check gave up: "software" written, the game played.
+// The end of a run whose probe gave up: "software" written, the game played.
 void expect_software_and_game(const release& r)
 {
     std::vector<std::string> log = r.log();
-    EXPECT_TRUE(contains(log, check_gave_up));
+    EXPECT_TRUE(contains(log, probe_gave_up));
     EXPECT_TRUE(contains(log, "lv.ini written: renderer software (the Vulkan check failed)"));
     EXPECT_NE(r.read(L"lv.ini").find("\r\nrenderer = software "), std::string::npos) << r.read(L"lv.ini");
     EXPECT_FALSE(r.game_record().empty());
@@ -536,19 +536,19 @@ void expect_software_and_game(const release& r)
 
 }  // namespace
 
-// A driver that hangs holds the check for its whole 10 s: the window answers
+// A driver that hangs holds the probe for its whole 10 s: the window answers
 // throughout, then the run ends with "software" and the game.
-TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
+TEST(WindowVulkanProbe, HangingDriverLeavesTheWindowAnswering)
 {
     release r;
-    hanging_check(r);
+    hanging_probe(r);
     launch l = r.start(L"");
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
-    ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
+    ASSERT_TRUE(wait_until([&] { return probe_hangs(r); }));
 
-    // WM_NULL every 50 ms until the check gives up. A window thread that
-    // waits for the check answers nothing for seconds (no answer within
+    // WM_NULL every 50 ms until the probe gives up. A window thread that
+    // waits for the probe answers nothing for seconds (no answer within
     // 6 s, and too few round trips); one that takes its messages answers in
     // milliseconds, but the slowest of some 200 round trips is whatever the
     // machine's worst moment was: on a shared 2-core machine under a load
@@ -556,7 +556,7 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
     // 92 ms. So the 95th percentile must stay under 100 ms, and no answer
     // may take a second.
     std::vector<double> answers_ms;
-    while (!log_has(r, check_gave_up)) {
+    while (!log_has(r, probe_gave_up)) {
         DWORD_PTR result = 0;
         double before = now_ms();
         BOOL answered = SendMessageTimeoutW(ui.window, WM_NULL, 0, 0, SMTO_NORMAL, 6000, &result);
@@ -566,7 +566,7 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
         answers_ms.push_back(took);
         Sleep(50);
     }
-    ASSERT_GE(answers_ms.size(), 20u) << "the check was not measured throughout";
+    ASSERT_GE(answers_ms.size(), 20u) << "the probe was not measured throughout";
     std::sort(answers_ms.begin(), answers_ms.end());
     double p95 = answers_ms[answers_ms.size() * 95 / 100], slowest = answers_ms.back();
     RecordProperty("answer_p95_ms", std::to_string(p95));
@@ -577,25 +577,25 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
     expect_software_and_game(r);
 }
 
-// Close and Esc while the check runs get what they get once Ready: the window
+// Close and Esc while the probe runs get what they get once Ready: the window
 // closes at once, without a question; the choice is still written when the
-// check gives up, and the game follows.
-TEST(WindowVulkanCheck, CloseOrEscapeDuringTheCheckClosesAndTheGameFollows)
+// probe gives up, and the game follows.
+TEST(WindowVulkanProbe, CloseOrEscapeDuringTheProbeClosesAndTheGameFollows)
 {
     for (bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "Close");
         release r(escape ? L"-escape" : L"-close");
-        hanging_check(r);
+        hanging_probe(r);
         launch l = r.start(L"");
         ui_driver ui(l.id);
         ASSERT_TRUE(ui.found());
-        ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
+        ASSERT_TRUE(wait_until([&] { return probe_hangs(r); }));
         if (escape)
             ui.press_escape();
         else
             ui.click(ui.close);
         EXPECT_TRUE(ui.wait_gone(5000));
-        EXPECT_FALSE(log_has(r, check_gave_up)) << "closed only once the check was over";
+        EXPECT_FALSE(log_has(r, probe_gave_up)) << "closed only once the probe was over";
         EXPECT_FALSE(box_shown(l.id, caption, 0));
         EXPECT_EQ(l.wait(), exit_ok);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
