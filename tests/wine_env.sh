@@ -10,7 +10,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >"$LV_BUILD/wineboot.log" 2>&1 || true
   wineserver -w
 fi
-# A crashing test program (or a crashing Vulkan check) ends with its
+# A crashing test program (or a crashing Vulkan probe) ends with its
 # exception code instead of waiting in winedbg's crash dialog.
 if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true

@@ -152,7 +152,7 @@ void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_fact
 }
 
 // The crash line, unless it is written already.
-void write_line(crash_facts* facts)
+void write_crash_line_once(crash_facts* facts)
 {
     if (InterlockedExchange(&crash.line_taken, 1) == 0)
         append_line(format_crash_line, facts);
@@ -178,7 +178,7 @@ void write_dump_line(crash_facts* facts)
     if (crash.line_taken)
         write_dump_line(&facts);
     else
-        write_line(&facts);
+        write_crash_line_once(&facts);
     drop_older_dump();
     TerminateProcess(GetCurrentProcess(), crash.code);
     Sleep(INFINITE);
@@ -326,7 +326,7 @@ DWORD WINAPI report(void*)
     if (facts.address - facts.exe_base >= facts.exe_size)
         find_module(facts.address, &facts);
     facts.dump_name = dump_name;
-    write_line(&facts);
+    write_crash_line_once(&facts);
     if (!crash.batch) {
         // Loaded here, not on the crashed thread, which may hold the loader.
         HMODULE user32 = LoadLibraryExA("user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

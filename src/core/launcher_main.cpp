@@ -6,6 +6,7 @@
 #include "core/folder_claim.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/options.h"
 #include "core/program_name.h"
 #include "core/release_paths.h"
@@ -14,6 +15,7 @@
 #include "core/version_rules.h"
 #include "game/game_run.h"
 #include "settings/probe_request.h"
+#include "settings/renderer_setting.h"
 #include "settings/settings_file.h"
 #include "settings/vulkan_probe.h"
 #include "setup/keep_awake.h"
@@ -150,10 +152,10 @@ static int run_batch_setup(int* status)
     int script_status = (int)((unsigned)r - 1000u);
     if (script_status != 0 || !launcher_state.setup_done) {
         log_printf(L"setup failed (status %d): %ls%ls", script_status, need_image, launcher_state.error_text);
-        *status = script_status != 0 ? script_status : exit_failure;
+        *status = script_status != 0 ? script_status : (int)exit_failure;
         return 0;
     }
-    check_vulkan_and_write_settings();
+    probe_vulkan_and_write_settings();
     return 1;
 }
 
@@ -162,11 +164,11 @@ int launcher_main(HINSTANCE instance)
     // DLLs that are not known DLLs (the open-file dialog and the shell load
     // many) come from the system folder only, never from the release folder.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // The Vulkan check runs in a second copy of us: it never reaches the
+    // The Vulkan probe runs in a second copy of us: it never reaches the
     // folder checks, the log or the job.
     uint64_t probe_token = 0;
     if (read_probe_switch(GetCommandLineW(), &probe_token))
-        return run_vulkan_check(probe_token);
+        return run_vulkan_probe(probe_token);
 
     DWORD split_error = read_command_line();
     // Before any box: even the first speaks the player's language.

@@ -1,8 +1,6 @@
 #include "core/log.h"
-#include "core/reading_direction.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
-#include "core/ui_text.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,7 +12,7 @@ enum {
     aside_lines = 2,
 };
 
-static int format_text_v(wchar_t* out, size_t cap, const wchar_t* format, va_list args)
+int format_text_v(wchar_t* out, size_t cap, const wchar_t* format, va_list args)
 {
     int n = _vsnwprintf(out, cap, format, args);
     out[cap - 1] = L'\0';
@@ -34,7 +32,7 @@ int format_text(wchar_t* out, size_t cap, const wchar_t* format, ...)
 // never mixes with another writer's: the log is opened for appending only
 // (open_log_file), so every write lands at its end. A line that cannot be
 // written changes nothing for the player.
-static void write_line(const char* line, size_t n)
+static void append_to_log(const char* line, size_t n)
 {
     DWORD written;
     WriteFile(launcher_state.log_file, line, (DWORD)n, &written, nullptr);
@@ -76,7 +74,7 @@ void log_printf(const wchar_t* format, ...)
     va_end(args);
 
     char line[log_line_bytes];
-    write_line(line, form_log_line(line, text));
+    append_to_log(line, form_log_line(line, text));
 }
 
 void log_raw(const char* text)
@@ -88,74 +86,15 @@ void log_raw(const char* text)
     size_t n = strlen(text);
     char line[2 + log_utf8_bytes + 1];
     if (n > log_utf8_bytes) {
-        write_line("  ", 2);
-        write_line(text, n);
-        write_line("\n", 1);
+        append_to_log("  ", 2);
+        append_to_log(text, n);
+        append_to_log("\n", 1);
         return;
     }
     line[0] = line[1] = ' ';
     memcpy(line + 2, text, n + 1);   // its zero, then the line feed over it
     line[2 + n] = '\n';
-    write_line(line, n + 3);
-}
-
-void report_message(const wchar_t* text, UINT icon)
-{
-    log_printf(L"message: %ls", text);
-    show_message(text, icon);
-}
-
-void report_message_shown(const wchar_t* logged, const wchar_t* shown, UINT icon)
-{
-    log_printf(L"message: %ls", logged);
-    show_message(shown, icon);
-}
-
-void report_text(size_t cap, UINT icon, unsigned id, ...)
-{
-    const size_t shown_chars_max = 4096;
-    const wchar_t* english = ui_text_english(id);
-    const wchar_t* shown = ui_text(id);
-    if (cap == 0) {
-        report_message_shown(english, shown, icon);
-        return;
-    }
-    wchar_t logged_text[shown_chars_max], shown_text[shown_chars_max];
-    size_t logged_cap = cap < shown_chars_max ? cap : shown_chars_max;
-    size_t shown_cap = cap + report_text_slack < shown_chars_max ? cap + report_text_slack : shown_chars_max;
-    va_list args, again;
-    va_start(args, id);
-    va_copy(again, args);
-    format_text_v(logged_text, logged_cap, english, args);
-    format_text_v(shown_text, shown_cap, shown, again);
-    va_end(again);
-    va_end(args);
-    report_message_shown(logged_text, shown_text, icon);
-}
-
-void show_message(const wchar_t* text, UINT icon)
-{
-    if (!launcher_state.batch)
-        show_box(text, MB_OK | MB_SETFOREGROUND | icon);
-}
-
-static int boxes_up;
-
-message_box_seams box_seams = {MessageBoxW};
-
-int show_box(const wchar_t* text, UINT style)
-{
-    HWND owner = IsWindow(launcher_state.main_window) ? launcher_state.main_window : nullptr;
-    ++boxes_up;
-    follow_reading_direction();
-    int answer = box_seams.message_box(owner, text, L"Lornvale Dizido", style | box_reading_style());
-    --boxes_up;
-    return answer;
-}
-
-int box_is_up()
-{
-    return boxes_up > 0;
+    append_to_log(line, n + 3);
 }
 
 static HANDLE open_for_appending(const wchar_t* path)

@@ -1,5 +1,5 @@
 // Named objects of the launcher's own (the setup's output pipe, the Vulkan
-// check's section) that no other process may make first or open: a name
+// probe's section) that no other process may make first or open: a name
 // nobody can guess, and access for the current user only.
 #pragma once
 #include <windows.h>

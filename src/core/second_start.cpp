@@ -4,6 +4,7 @@
 #include "core/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/ui_text.h"
 
 enum {

@@ -4,6 +4,7 @@
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"
 #include <stdio.h>

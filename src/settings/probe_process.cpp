@@ -1,7 +1,8 @@
-// run_probe_process: the launcher's side of the Vulkan check. A second copy
-// of Lornvale.exe does the check; it inherits no handle, finds the section
+// run_probe_process: the launcher's side of the Vulkan probe. A second copy
+// of Lornvale.exe does the probe; it inherits no handle, finds the section
 // for its answer by the name on its command line, and belongs to the setup
 // job, so it cannot outlive the launcher.
+#include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/message_wait.h"
@@ -14,9 +15,9 @@ enum {
     probe_command_line_chars = exe_path_chars + 64,
 };
 
-// The launcher window keeps answering while the check runs (a driver can take
+// The launcher window keeps answering while the probe runs (a driver can take
 // the whole limit); with no window the wait is a plain one.
-static DWORD wait_for_check(HANDLE process, DWORD timeout_ms)
+static DWORD wait_for_probe(HANDLE process, DWORD timeout_ms)
 {
     return launcher_state.batch ? WaitForSingleObject(process, timeout_ms)
                                 : wait_while_answering(process, timeout_ms);
@@ -26,7 +27,7 @@ static void log_no_answer(int timed_out, DWORD status)
 {
     if (timed_out)
         log_printf(L"Vulkan check: no answer in %u s", (unsigned)(probe_time_limit_ms / 1000));
-    else if (status >= 0x80000000u)
+    else if (status >= probe_exit_first_crash_code)
         log_printf(L"Vulkan check crashed: exception 0x%08lx", (unsigned long)status);
     else
         log_printf(L"Vulkan check gave no usable answer (exit status %lu)", (unsigned long)status);
@@ -68,7 +69,7 @@ int run_probe_process(probe_report* out)
     {
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_FORCEOFFFEEDBACK;   // a windowless check: no busy cursor
+        startup.dwFlags = STARTF_FORCEOFFFEEDBACK;   // a windowless probe: no busy cursor
         if (!CreateProcessW(exe, command_line, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
                             &startup, &child)) {
             error = GetLastError();
@@ -80,10 +81,10 @@ int run_probe_process(probe_report* out)
     ResumeThread(child.hThread);
     CloseHandle(child.hThread);
 
-    if (wait_for_check(child.hProcess, probe_time_limit_ms) != WAIT_OBJECT_0) {
+    if (wait_for_probe(child.hProcess, probe_time_limit_ms) != WAIT_OBJECT_0) {
         timed_out = 1;
-        TerminateProcess(child.hProcess, ERROR_TIMEOUT);
-        wait_for_check(child.hProcess, 5000);
+        TerminateProcess(child.hProcess, probe_exit_timed_out);
+        wait_for_probe(child.hProcess, 5000);
     }
     GetExitCodeProcess(child.hProcess, &status);
     CloseHandle(child.hProcess);

@@ -1,9 +1,9 @@
-// Running the Vulkan check (settings/vulkan_probe.h) in a second copy of the
+// Running the Vulkan probe (settings/vulkan_probe.h) in a second copy of the
 // launcher and taking its answer.
 #pragma once
 #include "settings/probe_report.h"
 
-// Runs the check in a second copy of the launcher and waits at most
+// Runs the probe in a second copy of the launcher and waits at most
 // probe_time_limit_ms for it; in window mode the window's messages are
 // handled meanwhile, so its handlers may run inside this call. Returns 1 with
 // a checked report in out, whose devices it has logged; else 0 once it has logged what went wrong (the

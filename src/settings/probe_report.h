@@ -1,4 +1,4 @@
-// What the Vulkan check, run in a process of its own, hands back to the
+// What the Vulkan probe, run in a process of its own, hands back to the
 // launcher through a shared section, and how the launcher reads it. The
 // child only reports facts; the launcher checks every field and makes the
 // choice itself, so a damaged answer can never name a device that was not
@@ -15,7 +15,7 @@ enum {
     probe_report_complete = 0x444F4E45u,   // "DONE": written last by the child
 };
 
-// How far the check got.
+// How far the probe got.
 enum probe_outcome : uint32_t {
     probe_no_loader = 1,       // neither loader library could be loaded
     probe_broken_loader = 2,   // the library has no vkGetInstanceProcAddr

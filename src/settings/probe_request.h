@@ -1,6 +1,8 @@
-// How the launcher asks a second copy of itself to run the Vulkan check:
+// How the launcher asks a second copy of itself to run the Vulkan probe:
 // the internal switch on its command line and the name of the section that
-// carries the answer back. No player needs the switch.
+// carries the answer back. No player needs the switch. The switch and the
+// name keep the word "check" they were first made with: they are what the
+// two copies of the same build agree on, like the log's texts.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>

@@ -27,11 +27,11 @@ int device_rank(int type);
 // the highest rank wins, and of equal ranks the first listed.
 int choose_device(const device_facts* devices, size_t count);
 
-// The choice from the Vulkan check's answer, checked (read_probe_report), or
-// null when the check crashed, hung or gave no usable answer: returns 1 for
+// The choice from the Vulkan probe's answer, checked (read_probe_report), or
+// null when the probe crashed, hung or gave no usable answer: returns 1 for
 // "gpu" with the chosen device's name as the reason, else 0 for "software"
 // with the reason why (reason holds reason_chars).
 int choose_renderer(const probe_report* report, wchar_t* reason);
 
-// The reason when the check gave no usable answer.
+// The reason when the probe gave no usable answer.
 extern const wchar_t probe_failed_reason[];

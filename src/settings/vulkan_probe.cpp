@@ -1,4 +1,5 @@
 #include "settings/vulkan_probe.h"
+#include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
 #include "core/text.h"
@@ -135,7 +136,7 @@ static int read_install_dir()
            && copy_text(launcher_state.install_dir, install_dir_chars, folder);
 }
 
-int run_vulkan_check(uint64_t token)
+int run_vulkan_probe(uint64_t token)
 {
     // Whatever the driver does, no system box may wait for a player who
     // never asked for this process.
@@ -144,10 +145,10 @@ int run_vulkan_check(uint64_t token)
     probe_section_name(name, probe_section_name_chars, token);
     HANDLE section = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
     if (!section)
-        return 1;
+        return probe_exit_no_section;
     auto shared = (volatile probe_report*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(probe_report));
     if (!shared || !read_install_dir())
-        return 1;
+        return probe_exit_no_section;
 
     static probe_report report;   // zero: no devices, no outcome yet
     report.magic = probe_report_magic;
@@ -161,6 +162,6 @@ int run_vulkan_check(uint64_t token)
     shared->complete = probe_report_complete;
     // Ends here, without running the drivers' own unloading: a driver that
     // hangs or crashes there cannot spoil an answer already given.
-    TerminateProcess(GetCurrentProcess(), 0);
-    return 0;
+    TerminateProcess(GetCurrentProcess(), probe_exit_answered);
+    return probe_exit_answered;
 }

@@ -14,6 +14,7 @@
 #include "core/folder_claim.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/reading_direction.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"

@@ -92,5 +92,5 @@ void on_session_end(WPARAM ending, LPARAM reason)
                reason & ENDSESSION_LOGOFF ? L"log-off" : L"shut-down or restart");
     launcher_state.setup_done = 0;
     // Windows may end us at any moment once we return: the status is ours.
-    session_seams.end_process(exit_failure);
+    session_seams.end_process(exit_session_ended);
 }

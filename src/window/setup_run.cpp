@@ -15,8 +15,9 @@
 #include "core/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/ui_text.h"
-#include "settings/settings_file.h"
+#include "settings/renderer_setting.h"
 #include "setup/keep_awake.h"
 #include "setup/output_handover.h"
 #include "setup/setup_messages.h"
@@ -33,9 +34,9 @@ enum {
 
 static_assert(sizeof(OPENFILENAMEW) == 152, "the whole OPENFILENAMEW, as the 64-bit dialog expects");
 
-// Set while the renderer of a successful run is chosen: the Vulkan check can
+// Set while the renderer of a successful run is chosen: the Vulkan probe can
 // take seconds, and the window answers meanwhile
-// (check_vulkan_and_write_settings handles its messages). They get what they
+// (probe_vulkan_and_write_settings handles its messages). They get what they
 // would get once the choice is written: a close closes the window without a
 // question, and the game still follows; nothing starts a new run.
 static int choosing_renderer;
@@ -216,14 +217,14 @@ LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
     return answer;
 }
 
-// check_vulkan_and_write_settings, with Choose off while it runs. Returns 0
+// probe_vulkan_and_write_settings, with Choose off while it runs. Returns 0
 // when the window was closed meanwhile.
 static int choose_renderer_answering(HWND window)
 {
     choosing_renderer = 1;
     EnableWindow(launcher_state.choose_button, FALSE);
     keep_focus_on_a_control(window);
-    check_vulkan_and_write_settings();
+    probe_vulkan_and_write_settings();
     choosing_renderer = 0;
     if (!IsWindow(window))
         return 0;
@@ -240,7 +241,7 @@ static void on_setup_ended(HWND window, DWORD status)
                launcher_state.setup_need_iso ? 1 : 0);
     follow_run_end(status);
     if (status == 0 && launcher_state.setup_done) {
-        // Closed during the check: the run goes on as after a close once
+        // Closed during the probe: the run goes on as after a close once
         // Ready, with the choice written and setup_done set.
         if (!choose_renderer_answering(window))
             return;

@@ -84,7 +84,7 @@ void expect_every_line(const release& r, DWORD status)
     EXPECT_EQ(numbered_in_order(log, &last_line), numbered);
     EXPECT_TRUE(last_line) << "LAST-LINE never reached the log";
     EXPECT_TRUE(contains(log, "  @done"));
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, exit_ok);
     EXPECT_FALSE(r.game_record().empty()) << "the game was not started";
 }
 

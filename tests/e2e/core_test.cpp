@@ -19,7 +19,7 @@ bool build_counts_as_current(const release& r)
     r.setup_script("exit 7\n");
     DWORD status = r.run(L"--batch --no-start");
     std::vector<std::string> log = r.log();
-    return status == 0 && !log.empty() && log.back() == "built; --no-start";
+    return status == exit_ok && !log.empty() && log.back() == "built; --no-start";
 }
 }  // namespace
 
@@ -27,7 +27,7 @@ TEST(Core, LaterStartLogsOnlyBannerAndTheGame)
 {
     release r;
     r.install_build();
-    EXPECT_EQ(r.run(L""), 0u);
+    EXPECT_EQ(r.run(L""), exit_ok);
     std::vector<std::string> log = r.log();
     ASSERT_FALSE(log.empty());
     SYSTEM_INFO system;
@@ -59,7 +59,7 @@ TEST(Core, LaterStartLoadsNoWindowLibrary)
     r.game_scenario("parent_modules\nline STOP: window closed\nexit 0\n");
     for (const tail_case& c : cases) {
         SCOPED_TRACE("arguments [" + utf8(c.args) + "]");
-        EXPECT_EQ(r.run(c.args), 0u);
+        EXPECT_EQ(r.run(c.args), exit_ok);
         std::string loaded = "," + record_value(r.game_record(), "parent_modules") + ",";
         EXPECT_NE(loaded.find(",kernel32.dll,"), std::string::npos) << loaded;
         if (c.splits) {
@@ -75,7 +75,7 @@ TEST(Core, NoStartWithCurrentBuild)
 {
     release r;
     r.install_build();
-    EXPECT_EQ(r.run(L"--no-start"), 0u);
+    EXPECT_EQ(r.run(L"--no-start"), exit_ok);
     EXPECT_EQ(r.log().size(), 2u);
     EXPECT_EQ(r.log().back(), "built; --no-start");
     EXPECT_TRUE(r.game_record().empty());
@@ -107,7 +107,7 @@ TEST(Core, IsoAsLastArgumentHasNoEffect)
 {
     release r;
     r.install_build();
-    EXPECT_EQ(r.run(L"--batch --no-start --iso"), 0u);
+    EXPECT_EQ(r.run(L"--batch --no-start --iso"), exit_ok);
     EXPECT_EQ(r.log().back(), "built; --no-start");
     EXPECT_TRUE(r.python_calls().empty());
 }
@@ -117,7 +117,7 @@ TEST(Core, IsoTakesTheNextArgumentEvenAnOption)
     // "--batch" becomes the image path, so this is a window run.
     release r;
     r.setup_script("print @done\ninstall-game\nexit 0\n");
-    EXPECT_EQ(r.run(L"--iso --batch"), 0u);
+    EXPECT_EQ(r.run(L"--iso --batch"), exit_ok);
     std::vector<std::vector<std::string>> calls = r.python_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(record_value(calls[0], "arg6"), "--iso");
@@ -155,7 +155,7 @@ TEST(Core, ExistingIsoFileArgumentCountsAsIso)
         std::wstring args = L"\"" + image + L"\"";
         if (c.options[0])
             args = std::wstring(c.options) + L" " + args;
-        EXPECT_EQ(r.run(args), 0u);
+        EXPECT_EQ(r.run(args), exit_ok);
         std::vector<std::vector<std::string>> calls = r.python_calls();
         ASSERT_EQ(calls.size(), c.taken ? 1u : 0u);
         if (c.taken) {
@@ -242,7 +242,7 @@ TEST(Core, FolderWithNonAsciiCharacterIsRefusedUnlogged)
 {
     release r(L"-caf\u00e9");
     r.install_build();
-    EXPECT_EQ(r.run(L"--batch"), 4u);
+    EXPECT_EQ(r.run(L"--batch"), exit_folder_unusable);
     EXPECT_FALSE(r.exists(L"logs\\launcher.log"));
 }
 
@@ -253,7 +253,7 @@ TEST(Core, FolderWithNonAsciiCharacterShowsTheBox)
     box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
     ASSERT_TRUE(b.found);
     EXPECT_EQ(utf8(b.text), not_plain_text + utf8(r.dir()));
-    EXPECT_EQ(l.wait(), 4u);
+    EXPECT_EQ(l.wait(), exit_folder_unusable);
     EXPECT_FALSE(r.exists(L"logs\\launcher.log"));
 }
 
@@ -261,7 +261,7 @@ TEST(Core, PunctuationAndSpacesInFolderPass)
 {
     release r(L" & ! % ~ x");
     r.install_build();
-    EXPECT_EQ(r.run(L"--no-start"), 0u);
+    EXPECT_EQ(r.run(L"--no-start"), exit_ok);
     EXPECT_EQ(r.log().back(), "built; --no-start");
 }
 
@@ -275,21 +275,21 @@ TEST(Core, FolderThatCannotBeWrittenTo)
     EXPECT_EQ(utf8(b.text), "This folder cannot be written to:\n\n" + utf8(r.dir()) +
                                 "\n\nPlease move the Lornvale Dizido folder somewhere you can write, for "
                                 "example C:\\Games\\Lornvale or your Documents folder.");
-    EXPECT_EQ(l.wait(), 4u);
-    EXPECT_EQ(r.run(L"--batch"), 4u);
+    EXPECT_EQ(l.wait(), exit_folder_unusable);
+    EXPECT_EQ(r.run(L"--batch"), exit_folder_unusable);
 }
 
 TEST(Core, MissingEngineFolder)
 {
     release r;
     r.remove(L"engine");
-    EXPECT_EQ(r.run(L"--batch"), 4u);
+    EXPECT_EQ(r.run(L"--batch"), exit_folder_unusable);
     EXPECT_EQ(r.log(), std::vector<std::string>{"message: " + engine_missing_text});
 
     launch l = r.start(L"");
     box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
     EXPECT_EQ(utf8(b.text), engine_missing_text);
-    EXPECT_EQ(l.wait(), 4u);
+    EXPECT_EQ(l.wait(), exit_folder_unusable);
 }
 
 TEST(Core, FolderTooDeepForItsLongestPathIsRefused)
@@ -310,10 +310,10 @@ TEST(Core, FolderTooDeepForItsLongestPathIsRefused)
         DWORD status = r.run(L"--batch --no-start");
         std::vector<std::string> log = r.log();
         if (length == 224) {
-            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(status, exit_ok);
             continue;
         }
-        EXPECT_EQ(status, 4u);
+        EXPECT_EQ(status, exit_folder_unusable);
         std::string message = "message: The path of the Lornvale Dizido folder is too long. Please move the "
                               "folder to a shorter path (for example C:\\Games\\Lornvale). The folder is:";
         if (length < 242) {

@@ -310,7 +310,7 @@ TEST_P(LauncherWindowCrash, TakesNoImageWhileTheBoxIsUp)
         [&] { return ends_with(r.read(L"logs\\launcher.log"), dump_written + std::string("\n")); }, 90000));
 
     launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
-    EXPECT_EQ(second.wait(), 1u);
+    EXPECT_EQ(second.wait(), exit_failure);
 
     box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
     EXPECT_TRUE(b.found);
@@ -578,7 +578,7 @@ TEST_P(SecondStartAgainstACrashedLauncher, AnswersAtOnceAndBringsTheBoxForward)
     launch second = r.start(L"\"" + r.path(L"disc.iso") + L"\"");
     DWORD status = second.wait();
     double took = now_ms() - started;
-    EXPECT_EQ(status, 1u);
+    EXPECT_EQ(status, exit_failure);
     EXPECT_LT(took, 2000.0) << "the second start took " << took << " ms";
     if (box) {
         EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == box; }, 2000)) << "the crash box stayed behind";
@@ -641,7 +641,7 @@ TEST_P(ForeignDelayLoadCode, IsNotTheLaunchersCrash)
     EXPECT_TRUE(IsWindowVisible(ui.window));
     EXPECT_FALSE(box_shown(l.id, L"Lornvale Dizido", 500));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
     for (const std::string& entry : r.log())
         EXPECT_EQ(entry.find("the launcher crashed"), std::string::npos) << entry;
     EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp"));

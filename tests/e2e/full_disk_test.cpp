@@ -70,13 +70,13 @@ TEST(FullDisk, LauncherGoesOnWhenNothingCanBeWritten)
         for (int i = 1; i <= 40; ++i)
             EXPECT_NE(pane.find(L"building step " + std::to_wstring(i) + L"\r\n"), std::wstring::npos) << i;
         ui.click(ui.close);
-        EXPECT_EQ(l.wait(30000), 0u);
+        EXPECT_EQ(l.wait(30000), exit_ok);
     }
     EXPECT_FALSE(r.exists(L"lv.ini"));
     EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
 
     // Batch: the same setup, the status still comes out.
-    EXPECT_EQ(r.run(L"--batch --setup --no-start", 30000), 0u);
+    EXPECT_EQ(r.run(L"--batch --setup --no-start", 30000), exit_ok);
     EXPECT_FALSE(r.exists(L"lv.ini"));
     EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
     // Whatever part of the log fitted in the volume's last free bytes, what
@@ -85,6 +85,6 @@ TEST(FullDisk, LauncherGoesOnWhenNothingCanBeWritten)
 
     // Once there is room again, the next setup writes lv.ini whole.
     DeleteFileW((wide(volume) + L"\\filler.bin").c_str());
-    EXPECT_EQ(r.run(L"--batch --setup --no-start", 30000), 0u);
+    EXPECT_EQ(r.run(L"--batch --setup --no-start", 30000), exit_ok);
     EXPECT_NE(r.read(L"lv.ini").find("renderer = gpu        # Vulkan GPU found: Discrete\r\n"), std::string::npos);
 }

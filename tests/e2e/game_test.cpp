@@ -109,21 +109,25 @@ TEST(Game, HowTheGameEnded)
 {
     const std::string long_line(694, 'x');
     const end_case cases[] = {
-        {"normal", "line STOP: window closed\nexit 0", 0, "0x0", "window closed", nullptr},
-        {"framed, CR and spaces", "out ==== STOP: window closed  \\r\\n\nexit 0", 0, "0x0", "window closed", nullptr},
-        {"no LF at the end", "line starting\nout STOP: window closed\nexit 0", 0, "0x0", "window closed", nullptr},
-        {"crash before the stop line", "line ==== CRASH in render 0x10\nline STOP: window closed\nexit 0", 2, "0x0",
-         "window closed", "==== CRASH in render 0x10"},
-        {"exit status 1", "line STOP: window closed\nexit 1", 2, "0x1", "window closed", "window closed"},
-        {"no stop line", "line hello\nexit 0", 2, "0x0", nullptr, "(no reason in the log)"},
-        {"empty play log", "exit 0", 2, "0x0", nullptr, "(no reason in the log)"},
-        {"access violation", "line STOP: window closed\nexit 0xC0000005", 2, "0xc0000005", "window closed",
+        {"normal", "line STOP: window closed\nexit 0", exit_ok, "0x0", "window closed", nullptr},
+        {"framed, CR and spaces", "out ==== STOP: window closed  \\r\\n\nexit 0", exit_ok, "0x0", "window closed",
+         nullptr},
+        {"no LF at the end", "line starting\nout STOP: window closed\nexit 0", exit_ok, "0x0", "window closed",
+         nullptr},
+        {"crash before the stop line", "line ==== CRASH in render 0x10\nline STOP: window closed\nexit 0",
+         exit_game_stopped, "0x0", "window closed", "==== CRASH in render 0x10"},
+        {"exit status 1", "line STOP: window closed\nexit 1", exit_game_stopped, "0x1", "window closed",
          "window closed"},
-        {"later reason wins", "line STOP: window closed\nline STOP: device lost\nexit 0", 2, "0x0", "device lost",
-         "device lost"},
-        {"space after the prefix", "line STOP:  window closed\nexit 0", 2, "0x0", " window closed", " window closed"},
-        {"wrong case", "line stop: window closed\nexit 0", 2, "0x0", nullptr, "(no reason in the log)"},
-        {"empty reason", "line STOP: window closed\nline STOP: \nexit 0", 2, "0x0", nullptr,
+        {"no stop line", "line hello\nexit 0", exit_game_stopped, "0x0", nullptr, "(no reason in the log)"},
+        {"empty play log", "exit 0", exit_game_stopped, "0x0", nullptr, "(no reason in the log)"},
+        {"access violation", "line STOP: window closed\nexit 0xC0000005", exit_game_stopped, "0xc0000005",
+         "window closed", "window closed"},
+        {"later reason wins", "line STOP: window closed\nline STOP: device lost\nexit 0", exit_game_stopped, "0x0",
+         "device lost", "device lost"},
+        {"space after the prefix", "line STOP:  window closed\nexit 0", exit_game_stopped, "0x0", " window closed",
+         " window closed"},
+        {"wrong case", "line stop: window closed\nexit 0", exit_game_stopped, "0x0", nullptr, "(no reason in the log)"},
+        {"empty reason", "line STOP: window closed\nline STOP: \nexit 0", exit_game_stopped, "0x0", nullptr,
          "(no reason in the log)"},
     };
     for (const end_case& c : cases) {
@@ -149,7 +153,7 @@ TEST(Game, StopReportIsShownInABox)
     box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
     ASSERT_TRUE(b.found);
     EXPECT_EQ(utf8(b.text), stop_report("0x3", "==== CRASH in audio", r));
-    EXPECT_EQ(l.wait(), 2u);
+    EXPECT_EQ(l.wait(), exit_game_stopped);
 }
 
 TEST(Game, LongLinesAreCut)
@@ -157,7 +161,7 @@ TEST(Game, LongLinesAreCut)
     release r;
     r.install_build();
     r.game_scenario("out STOP: \nrepeat 694 s\nout \\n\nout ==== CRASH\nrepeat 690 c\nexit 0");
-    EXPECT_EQ(r.run(L"--batch"), 2u);
+    EXPECT_EQ(r.run(L"--batch"), exit_game_stopped);
     std::string crash = "==== CRASH" + std::string(580, 'c');
     EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x0\n  " + std::string(584, 's') +
                                       "\nmessage: " + stop_report("0x0", crash, r));
@@ -177,7 +181,7 @@ TEST(Game, StartAndEnvironment)
         if (c.player_padrec)
             env.push_back(c.player_padrec);
         launch l = r.start(L"--batch", env);
-        EXPECT_EQ(l.wait(), 0u) << c.game_sees;
+        EXPECT_EQ(l.wait(), exit_ok) << c.game_sees;
         std::vector<std::string> record = r.game_record();
         std::string game = utf8(r.path(L"bin\\lvboot.exe"));
         EXPECT_EQ(record_value(record, "cmdline"), "\"" + game + "\" -q");
@@ -200,10 +204,10 @@ TEST(Game, PlayLogIsRotated)
     r.install_build();
     r.write(L"logs\\play.prev.log", "from long ago\n");
     r.game_scenario("line first run\nline STOP: window closed");
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     wait_until_play_log_free(r);
     r.game_scenario("line second run\nline STOP: window closed");
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     EXPECT_EQ(r.read(L"logs\\play.prev.log"), "first run\nSTOP: window closed\n");
     EXPECT_EQ(r.read(L"logs\\play.log"), "second run\nSTOP: window closed\n");
 }
@@ -217,7 +221,7 @@ TEST(Game, OnlyTheTailOfALongLogCounts)
     r.game_scenario(
         "out ==== CRASH before the tail\\n\nrepeat 34433 a\nout abcdSTOP: window closed\\n\n"
         "repeat 65515 b\nout \\n\nexit 0");
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     EXPECT_EQ(r.read(L"logs\\play.log").size(), 100000u);
     EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x0\n  window closed");
 }
@@ -227,8 +231,8 @@ TEST(Game, SparseLogOfSeveralGiB)
     // The crash line at the start must not be seen; the zeros of the hole
     // end the scan when the tail reaches into them.
     const struct { const char* name; const char* after_hole; DWORD status; } cases[] = {
-        {"tail after the hole", "repeat 70000 a\nout \\n\nline STOP: window closed", 0},
-        {"tail reaches the hole", "line STOP: window closed", 2},
+        {"tail after the hole", "repeat 70000 a\nout \\n\nline STOP: window closed", exit_ok},
+        {"tail reaches the hole", "line STOP: window closed", exit_game_stopped},
     };
     for (const auto& c : cases) {
         release r(L"-" + wide(c.name));
@@ -239,7 +243,7 @@ TEST(Game, SparseLogOfSeveralGiB)
         GetFileAttributesExW(r.path(L"logs\\play.log").c_str(), GetFileExInfoStandard, &data);
         EXPECT_EQ(data.nFileSizeHigh, 1u) << c.name;
         std::vector<std::string> log = r.log();
-        EXPECT_EQ(contains(log, "  window closed"), c.status == 0) << c.name;
+        EXPECT_EQ(contains(log, "  window closed"), c.status == exit_ok) << c.name;
         EXPECT_EQ(contains(log, "==== CRASH at the start"), false) << c.name;
         wait_until_play_log_free(r);
         r.remove(L"logs\\play.log");
@@ -254,7 +258,7 @@ TEST(Game, PlayLogThatCannotBeCreated)
     r.install_build();
     r.write(L"logs\\play.log\\keep.txt", "x");
     r.write(L"logs\\play.prev.log\\keep.txt", "x");
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     EXPECT_EQ(record_value(r.game_record(), "arg1"), "-q");
     EXPECT_EQ(record_value(r.game_record(), "stdin_type"), "2");
     EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x0");
@@ -266,7 +270,7 @@ TEST(Game, PlayLogThatCannotBeCreated)
 
     r.remove(L"logs\\launcher.log");
     r.game_scenario("exit 7");
-    EXPECT_EQ(r.run(L"--batch"), 2u);
+    EXPECT_EQ(r.run(L"--batch"), exit_game_stopped);
     EXPECT_EQ(log_after_start(r), "the game ended: exit status 0x7\nmessage: " +
                                       stop_report("0x7", "(the game's log could not be written)", r));
 }
@@ -287,7 +291,7 @@ TEST(Game, GameThatCannotStart)
         launch l = r.start(L"");
         box b = answer_box(l.id, L"Lornvale Dizido", IDOK);
         ASSERT_TRUE(b.found) << c.name;
-        EXPECT_EQ(l.wait(), 1u) << c.name;
+        EXPECT_EQ(l.wait(), exit_failure) << c.name;
         std::string text = utf8(b.text);
         size_t open = text.find("(Windows error "), close = text.find(").");
         ASSERT_NE(open, std::string::npos) << text;
@@ -329,7 +333,7 @@ TEST(GameRecordings, OldOnesWithPadGo)
             r.write(L"recordings\\" + wide(f), "not a folder");
         for (const std::string& d : c.odd)
             make_recording(r, d, true);
-        EXPECT_EQ(r.run(L"--batch"), 0u) << c.name;
+        EXPECT_EQ(r.run(L"--batch"), exit_ok) << c.name;
 
         std::vector<std::string> expected_log, expected_left;
         for (int i : c.removed)
@@ -351,7 +355,7 @@ TEST(GameRecordings, PruningComesBeforeTheStart)
     r.install_build();
     for (int i = 1; i <= 21; ++i)
         make_recording(r, recording(i), true);
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     std::vector<std::string> log = r.log();
     auto removed = std::find(log.begin(), log.end(), "old recording removed: " + recording(1) + " (0)");
     auto started = std::find_if(log.begin(), log.end(),
@@ -370,13 +374,13 @@ TEST(GameRecordings, MoreThan512WaitForLaterStarts)
         make_recording(r, recording(i), true);
 
     // The first 512 found count, whatever the search order: 492 go.
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     EXPECT_EQ(removals(r).size(), 492u);
     EXPECT_EQ(folders_left(r).size(), 38u);
     wait_until_play_log_free(r);
 
     // The next start sees all that are left and keeps the 20 highest.
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     std::vector<std::string> highest;
     for (int i = total - 19; i <= total; ++i)
         highest.push_back(recording(i));
@@ -395,7 +399,7 @@ TEST(GameRecordings, FolderInUseStays)
     DWORD status = r.run(L"--batch");
     CloseHandle(held);
 
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(status, exit_ok);
     std::vector<std::string> removed = removals(r);
     ASSERT_EQ(removed.size(), 2u);
     std::string first = "old recording removed: " + recording(1) + " (";

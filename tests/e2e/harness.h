@@ -2,6 +2,7 @@
 // Lornvale.exe and the stand-ins, runs the launcher in it and reads what it
 // left behind.
 #pragma once
+#include "core/exit_status.h"   // the launcher's statuses, by name
 #include <windows.h>
 #include <string>
 #include <vector>

@@ -70,7 +70,7 @@ void check_language(const language_case& c, const std::wstring& suffix)
     EXPECT_EQ(ui_driver::text(ui.window), c.title);
     EXPECT_EQ(ui_driver::text(ui.choose), c.choose);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 
     std::vector<std::string> log = r.log();
     ASSERT_GE(log.size(), 2u);

@@ -68,7 +68,7 @@ pane_lag measure_pane_lag(unsigned long lines, const std::wstring& suffix, unsig
     r.write(L"go", "");
     EXPECT_TRUE(ui.wait_text(ui.status, L"Choose your disc image to begin."));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
     return lag;
 }
 

@@ -78,7 +78,7 @@ TEST(Processes, ChildrenInheritOnlyTheirStandardHandles)
     release r;
     r.setup_script("handles handles.txt\nprint @done\ninstall-game\nexit 0");
     r.game_scenario("handles\nline STOP: window closed\nexit 0");
-    ASSERT_EQ(r.run(L"--batch"), 0u);
+    ASSERT_EQ(r.run(L"--batch"), exit_ok);
 
     std::vector<std::string> script = split_lines(r.read(L"handles.txt"));
     ASSERT_FALSE(script.empty()) << "the script listed no handle at all";
@@ -100,7 +100,7 @@ TEST(Processes, ARunEndsWithItsScriptInBatchMode)
 {
     release r;
     r.setup_script(helper_script);
-    EXPECT_EQ(r.run(L"--batch --no-start", 30000), 0u);
+    EXPECT_EQ(r.run(L"--batch --no-start", 30000), exit_ok);
     std::vector<std::string> log = r.log();
     EXPECT_TRUE(contains(log, "  a line from the helper"));
     EXPECT_TRUE(contains(log, "built; --no-start"));
@@ -120,7 +120,7 @@ TEST(Processes, ARunEndsWithItsScriptInTheWindow)
     EXPECT_TRUE(contains(r.log(), "  a line from the helper"));
     EXPECT_TRUE(contains(r.log(), "setup ended with status 0 (done 1, need-iso 0)"));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
 }
 
 // A process left from the last session holds the play log: it can be
@@ -131,7 +131,7 @@ TEST(Processes, APlayLogHeldByALeftoverIsNeverReportedAsThisSessions)
     struct {
         const char* game;
         DWORD status;
-    } cases[] = {{"exit 0", 0}, {"exit 3", 2}};
+    } cases[] = {{"exit 0", exit_ok}, {"exit 3", exit_game_stopped}};
     for (const auto& c : cases) {
         release r(c.status ? L"crash" : L"normal");
         r.install_build();
@@ -225,10 +225,10 @@ TEST(OneLauncherPerFolder, ASecondStartWhileTheSetupRuns)
         for (const std::wstring& args : {std::wstring(L""), quoted(r.path(L"disc.iso"))}) {
             launch second = r.start_through(folder, args);
             EXPECT_FALSE(box_while_running(second, L"Lornvale Dizido"));
-            EXPECT_EQ(second.wait(), 1u);
+            EXPECT_EQ(second.wait(), exit_failure);
         }
         launch batch = r.start_through(folder, L"--batch --setup");
-        EXPECT_EQ(batch.wait(), 1u);
+        EXPECT_EQ(batch.wait(), exit_failure);
         std::vector<std::string> log = r.log();
         std::vector<std::string> added(log.begin() + (ptrdiff_t)before, log.end());
         EXPECT_EQ(added, (std::vector<std::string>{handed_over(first, true), handed_over(first, true),
@@ -242,7 +242,7 @@ TEST(OneLauncherPerFolder, ASecondStartWhileTheSetupRuns)
     r.write(L"go", "");
     EXPECT_TRUE(ui.wait_text(ui.status, L"Ready."));
     ui.click(ui.close);
-    EXPECT_EQ(first.wait(), 0u);
+    EXPECT_EQ(first.wait(), exit_ok);
 }
 
 // While the game runs there is no window: the second start tells the
@@ -262,21 +262,21 @@ TEST(OneLauncherPerFolder, ASecondStartWhileTheGameRuns)
     box b = answer_box(second.id, L"Lornvale Dizido", IDOK);
     EXPECT_TRUE(b.found);
     EXPECT_EQ(b.text, L"Lornvale Dizido is already running from this folder.");
-    EXPECT_EQ(second.wait(), 1u);
-    EXPECT_EQ(r.run(L"--batch"), 1u);
+    EXPECT_EQ(second.wait(), exit_failure);
+    EXPECT_EQ(r.run(L"--batch"), exit_failure);
     std::vector<std::string> log = r.log();
     EXPECT_EQ(count_prefix(log, handed_over(first, false)), 2u);
     EXPECT_EQ(count_prefix(log, "message: Lornvale Dizido is already running from this folder."), 2u);
 
     release other(L"other");
     other.install_build();
-    EXPECT_EQ(other.run(L"--batch"), 0u);
+    EXPECT_EQ(other.run(L"--batch"), exit_ok);
 
     EXPECT_TRUE(r.python_calls().empty());
     EXPECT_FALSE(r.exists(L"logs\\play.prev.log")) << "the play log was rotated under the game";
     EXPECT_EQ(count_prefix(log, "starting the game: "), 1u);
     r.write(L"bin\\go", "");
-    EXPECT_EQ(first.wait(), 0u);
+    EXPECT_EQ(first.wait(), exit_ok);
 }
 
 // A disc image dropped on Lornvale.exe (a bare argument) or given with
@@ -312,7 +312,7 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
 
     // Dropped on Lornvale.exe through another drive letter.
     launch dropped = r.start_through(through_drive_s(r), quoted(r.path(L"disc.iso")));
-    EXPECT_EQ(dropped.wait(), 0u);
+    EXPECT_EQ(dropped.wait(), exit_ok);
     EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process " + std::to_string(first.id) +
                                       "); it took the disc image, and its window was brought to the front"));
     EXPECT_TRUE(contains(r.log(), "disc image chosen: " + image));
@@ -321,7 +321,7 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
 
     // During the run: refused.
     launch during = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
-    EXPECT_EQ(during.wait(), 1u);
+    EXPECT_EQ(during.wait(), exit_failure);
     EXPECT_TRUE(contains(r.log(), handed_over(first, true)));
 
     r.write(L"go", "");
@@ -329,7 +329,7 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     // --iso with a path relative to the second start's folder: handed over whole.
     launch given = r.start(L"--iso disc.iso", {}, r.dir());
-    EXPECT_EQ(given.wait(), 0u);
+    EXPECT_EQ(given.wait(), exit_ok);
     ASSERT_TRUE(wait_until([&] { return r.python_calls().size() == 3; }));
 
     std::vector<std::vector<std::string>> calls = r.python_calls();
@@ -343,7 +343,7 @@ TEST(OneLauncherPerFolder, ASecondStartHandsItsDiscImageToTheWaitingWindow)
     EXPECT_EQ(count_prefix(log, "==== launcher"), 1u);
     ASSERT_TRUE(ui.wait_text(ui.close, L"Close"));
     ui.click(ui.close);
-    EXPECT_EQ(first.wait(), 1u);
+    EXPECT_EQ(first.wait(), exit_failure);
 }
 
 // The window answers a hand-over only once the run with the image has
@@ -363,7 +363,7 @@ TEST(OneLauncherPerFolder, AHandedImageWhoseRunCannotStartEndsTheSecondStartWith
     r.remove(L"engine\\python\\python.exe");
 
     launch second = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
-    EXPECT_EQ(second.wait(), 1u);
+    EXPECT_EQ(second.wait(), exit_failure);
     EXPECT_TRUE(contains(r.log(), "another launcher runs from this folder (process " + std::to_string(first.id) +
                                       "); it could not start a run with the disc image, and its window was "
                                       "brought to the front"));
@@ -374,7 +374,7 @@ TEST(OneLauncherPerFolder, AHandedImageWhoseRunCannotStartEndsTheSecondStartWith
     ASSERT_TRUE(ui.sync());
     EXPECT_EQ(ui_driver::text(ui.close), L"Close");
     ui.click(ui.close);
-    EXPECT_EQ(first.wait(), 1u);
+    EXPECT_EQ(first.wait(), exit_failure);
 }
 
 // The lock file stays in the folder. One left by a killed launcher, or
@@ -399,12 +399,12 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
     ASSERT_TRUE(r.exists(L"launcher.lock"));
     r.install_build();
     r.game_scenario("line STOP: window closed\nexit 0");
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     EXPECT_FALSE(r.game_record().empty());
 
     r.write(L"launcher.lock", "whatever a player or a tool left here");
     r.remove(L"bin\\lvboot.record");
-    EXPECT_EQ(r.run(L"--batch"), 0u);
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
     EXPECT_FALSE(r.game_record().empty());
 
     const std::string not_claimed = "could not claim this folder: launcher.lock ";
@@ -433,7 +433,7 @@ TEST(OneLauncherPerFolder, ALockFileLeftBehindBlocksNothing)
         }
         r.remove(L"bin\\lvboot.record");
         size_t before = r.log().size();
-        EXPECT_EQ(r.run(L"--batch"), 0u);
+        EXPECT_EQ(r.run(L"--batch"), exit_ok);
         if (held)
             CloseHandle(held);
         EXPECT_FALSE(r.game_record().empty());
@@ -470,7 +470,7 @@ TEST(OneLauncherPerFolder, TheLockFileCannotBeMovedOrDeletedFromUnderTheLauncher
     EXPECT_FALSE(r.exists(L"launcher.lock.old"));
 
     size_t before = r.log().size();
-    EXPECT_EQ(r.run(L"--batch --setup"), 1u);
+    EXPECT_EQ(r.run(L"--batch --setup"), exit_failure);
     std::vector<std::string> log = r.log();
     EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
               (std::vector<std::string>{handed_over(first, false),
@@ -478,7 +478,7 @@ TEST(OneLauncherPerFolder, TheLockFileCannotBeMovedOrDeletedFromUnderTheLauncher
     EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
 
     ui.click(ui.close);
-    EXPECT_EQ(first.wait(), 1u);
+    EXPECT_EQ(first.wait(), exit_failure);
 }
 
 // A backup client reads the lock file while a --batch build starts: the
@@ -499,7 +499,7 @@ TEST(OneLauncherPerFolder, AReaderDuringTheStartLeavesTheFolderHeld)
                                   "written in it (Windows error 32); going on"));
 
     size_t before = r.log().size();
-    EXPECT_EQ(r.run(L"--batch --setup"), 1u);
+    EXPECT_EQ(r.run(L"--batch --setup"), exit_failure);
     std::vector<std::string> log = r.log();
     EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
               (std::vector<std::string>{handed_over(first, false),
@@ -507,5 +507,5 @@ TEST(OneLauncherPerFolder, AReaderDuringTheStartLeavesTheFolderHeld)
     EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
 
     r.write(L"go", "");
-    EXPECT_EQ(first.wait(), 0u);
+    EXPECT_EQ(first.wait(), exit_ok);
 }

@@ -26,7 +26,7 @@ std::string software_ini(const std::string& reason)
 void run_successful_setup(const release& r)
 {
     r.setup_script("print @done\ninstall-game\nexit 0\n");
-    EXPECT_EQ(r.run(L"--batch --setup --no-start"), 0u);
+    EXPECT_EQ(r.run(L"--batch --setup --no-start"), exit_ok);
     EXPECT_EQ(r.log().back(), "built; --no-start");
 }
 
@@ -245,9 +245,9 @@ TEST(Settings, WrittenOnlyOnceAcrossSetupRuns)
     EXPECT_EQ(r.read(L"lv.ini"), gpu_ini("Discrete"));
 }
 
-// A driver that crashes or hangs in vkCreateInstance takes only the check's
+// A driver that crashes or hangs in vkCreateInstance takes only the probe's
 // own process with it: the launcher logs what happened, writes "software"
-// and goes on as after any check.
+// and goes on as after any probe.
 TEST(SettingsFaultyDriver, CrashOrHangMeansSoftware)
 {
     const struct {
@@ -268,7 +268,7 @@ TEST(SettingsFaultyDriver, CrashOrHangMeansSoftware)
                   (std::vector<std::string>{c.logged, "lv.ini written: renderer software (the Vulkan check failed)"}));
         EXPECT_EQ(r.read(L"lv.ini"), software_ini("the Vulkan check failed"));
         EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
-        // The check's process never reached the launcher's own start.
+        // The probe's process never reached the launcher's own start.
         int banners = 0;
         for (const std::string& line : r.log())
             banners += line.rfind("==== launcher ", 0) == 0;
@@ -280,7 +280,7 @@ TEST(SettingsFaultyDriver, CrashOrHangMeansSoftware)
         EXPECT_EQ(record[1].rfind("create ", 0), 0u) << record[1];
         if (c.loader[0] == 'h') {
             EXPECT_GE(took, 10000u);
-            // The hung check was ended, not left behind.
+            // The hung probe was ended, not left behind.
             ASSERT_EQ(record.size(), 3u);
             DWORD pid = (DWORD)atol(record[2].substr(record[2].find('=') + 1).c_str());
             HANDLE hung = OpenProcess(SYNCHRONIZE, FALSE, pid);
@@ -299,7 +299,7 @@ TEST(Settings, TemporaryFileOfAKilledLauncherIsRemoved)
     release r;
     r.install_build();
     r.write(L"lv.ini.tmp", "# Lornvale Dizido settings. The launcher wr");
-    EXPECT_EQ(r.run(L"--batch --no-start"), 0u);
+    EXPECT_EQ(r.run(L"--batch --no-start"), exit_ok);
     EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
     EXPECT_FALSE(r.exists(L"lv.ini"));
 }
@@ -506,7 +506,7 @@ TEST(Settings, WrittenWhenAScannerHoldsTheFileForAMoment)
         r.vulkan_loader("device 2 403000 1 Discrete\n");
         r.setup_script("print @done\ninstall-game\nexit 0\n");
         bool held = false;
-        EXPECT_EQ(run_with_a_scanner(r, L"--batch --setup --no-start", c.held_ms, &held), 0u);
+        EXPECT_EQ(run_with_a_scanner(r, L"--batch --setup --no-start", c.held_ms, &held), exit_ok);
         EXPECT_TRUE(held);
         EXPECT_EQ(settings_lines(r), (std::vector<std::string>{"Vulkan device 0: Discrete, type 2, API 1.3, compute 1",
                                                                c.written ? "lv.ini written: renderer gpu (Discrete)"
@@ -581,7 +581,7 @@ TEST(Settings, KilledAroundTheMoveLeavesNoCutFile)
         std::string left = after_move ? gpu_ini("Discrete") : "";
         EXPECT_EQ(r.read(L"lv.ini"), left);
         EXPECT_EQ(r.exists(L"lv.ini.tmp"), !after_move);
-        EXPECT_EQ(r.start(L"--batch --no-start").wait(), 0u);
+        EXPECT_EQ(r.start(L"--batch --no-start").wait(), exit_ok);
         EXPECT_FALSE(r.exists(L"lv.ini.tmp"));
         EXPECT_EQ(r.read(L"lv.ini"), left);
     }

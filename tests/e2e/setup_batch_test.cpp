@@ -46,16 +46,17 @@ TEST(SetupBatch, OutcomesOfARun)
         {"status 2 passes through", "exit 2", 2, {"setup failed (status 2): "}},
         {"last error counts", "print @error first\nprint @error second\nexit 5", 5,
          {"  @error first", "  @error second", "setup failed (status 5): second"}},
-        {"status 0 without @done", "print working\nexit 0", 1, {"  working", "setup failed (status 0): "}},
-        {"disc image asked for", "print @need-iso\nexit 0", 1,
+        {"status 0 without @done", "print working\nexit 0", exit_failure, {"  working", "setup failed (status 0): "}},
+        {"disc image asked for", "print @need-iso\nexit 0", exit_failure,
          {"  @need-iso", "setup failed (status 0): a disc image is needed "}},
         {"@done but a failing status", "print @done\nprint @error late\nexit 7", 7,
          {"  @done", "  @error late", "setup failed (status 7): late"}},
         {"status above 0x7FFFFFFF", "exit 0xFFFFFFFE", 0xFFFFFFFE, {"setup failed (status -2): "}},
         {"status 0x80000000", "exit 0x80000000", 0x80000000, {"setup failed (status -2147483648): "}},
         {"status -1000, which wraps to 0", "exit 0xFFFFFC18", 0xFFFFFC18, {"setup failed (status -1000): "}},
-        {"success but no build", "print @done\nexit 0", 1, {"  @done", "<settings>", "no build after setup"}},
-        {"success", "print @stage Building\nprint @progress 50\ninstall-game\nprint @done", 0,
+        {"success but no build", "print @done\nexit 0", exit_failure,
+         {"  @done", "<settings>", "no build after setup"}},
+        {"success", "print @stage Building\nprint @progress 50\ninstall-game\nprint @done", exit_ok,
          {"  @stage Building", "  @progress 50", "  @done", "<settings>", "built; --no-start"}},
     };
     for (const auto& c : cases) {
@@ -63,7 +64,7 @@ TEST(SetupBatch, OutcomesOfARun)
         r.setup_script(c.scenario);
         EXPECT_EQ(r.run(L"--batch --setup --no-start"), c.status) << c.name;
         std::vector<std::string> log = after_setup_line(r);
-        // check_vulkan_and_write_settings logs lines of its own; whatever they
+        // probe_vulkan_and_write_settings logs lines of its own; whatever they
         // are, they come right after the run and only after a success.
         std::vector<std::string> shown;
         for (size_t i = 0; i < log.size(); ++i) {
@@ -87,16 +88,16 @@ TEST(SetupBatch, CouldNotStart)
     std::string again = "). Please unzip the whole release again.";
 
     r.remove(L"engine\\src\\tools\\release\\setup.py");
-    EXPECT_EQ(r.run(L"--batch"), 1u);
+    EXPECT_EQ(r.run(L"--batch"), exit_failure);
     EXPECT_EQ(r.log().back(), missing + d + "\\engine\\src\\tools\\release\\setup.py" + again);
 
     r.remove(L"engine\\python\\python.exe");   // both missing: the interpreter is named
-    EXPECT_EQ(r.run(L"--batch"), 1u);
+    EXPECT_EQ(r.run(L"--batch"), exit_failure);
     EXPECT_EQ(r.log().back(), missing + d + "\\engine\\python\\python.exe" + again);
 
     r.setup_script("");
     r.write(L"engine\\python\\python.exe", "not a program");
-    EXPECT_EQ(r.run(L"--batch"), 1u);
+    EXPECT_EQ(r.run(L"--batch"), exit_failure);
     std::vector<std::string> log = r.log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], setup_line(r));   // logged before the start failed
@@ -110,7 +111,7 @@ TEST(SetupBatch, CommandLineTooLongIsRefusedBeforeAnythingHappens)
     std::wstring quotes;
     for (int i = 0; i < 519; ++i)
         quotes += L"\\\"";   // each one a literal quote in the launcher's --iso value
-    EXPECT_EQ(r.run(L"--batch --iso " + quotes), 1u);
+    EXPECT_EQ(r.run(L"--batch --iso " + quotes), exit_failure);
     EXPECT_EQ(r.log().back(),
               "setup could not start: The game's folder or the disc image's path is too long. Please move them "
               "to a shorter path (e.g. C:\\Games).");
@@ -131,14 +132,14 @@ TEST(SetupBatch, ALongDiscImagePathGoesWholeOrIsRefused)
         {
             long_image whole(650);
             r.remove(L"engine\\python\\calls.txt");
-            EXPECT_EQ(r.run(form + (L"\"" + whole.path() + L"\"")), 0u);
+            EXPECT_EQ(r.run(form + (L"\"" + whole.path() + L"\"")), exit_ok);
             std::vector<std::vector<std::string>> calls = r.python_calls();
             ASSERT_EQ(calls.size(), 1u);
             EXPECT_EQ(record_value(calls[0], "arg7"), utf8(whole.path()));
         }
         long_image too_long(1700);
         r.remove(L"engine\\python\\calls.txt");
-        EXPECT_EQ(r.run(form + (L"\"" + too_long.path() + L"\"")), 1u);
+        EXPECT_EQ(r.run(form + (L"\"" + too_long.path() + L"\"")), exit_failure);
         EXPECT_EQ(r.log().back(),
                   "setup could not start: The game's folder or the disc image's path is too long. Please move "
                   "them to a shorter path (e.g. C:\\Games).");
@@ -231,7 +232,7 @@ TEST(SetupBatch, OutputIsCutIntoLines)
                    "raw " + full + "y\\n" + full + "\\n\n"
                    "raw @error " + std::string(3000, 'e') + "\\n\n"
                    "raw \\xff\\xfe tail without LF");
-    EXPECT_EQ(r.run(L"--batch"), 1u);
+    EXPECT_EQ(r.run(L"--batch"), exit_failure);
     std::vector<std::string> expected = {"  ab", "  ", "  c", "  " + full, "  y", "  " + full,
                                          "  @error " + std::string(3000, 'e'), "  \xff\xfe tail without LF",
                                          "setup failed (status 0): " + std::string(2040, 'e')};
@@ -291,7 +292,7 @@ TEST(SetupBatch, ReleaseAtADriveRoot)
     release r(release::at_folder{L"R:"});
     r.setup_script("print @done\ninstall-game\nexit 0\n");
     r.broken_vulkan_loader();
-    EXPECT_EQ(r.run(L"--batch --no-start"), 0u);
+    EXPECT_EQ(r.run(L"--batch --no-start"), exit_ok);
 
     std::vector<std::vector<std::string>> calls = r.python_calls();
     ASSERT_EQ(calls.size(), 1u);

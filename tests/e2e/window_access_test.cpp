@@ -165,7 +165,7 @@ TEST(WindowAccess, ControlsHaveNamesAndTheBarItsValue)
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     EXPECT_EQ(read_accessible(ui.progress).value, L"40%");
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // A screen reader that still holds the bar's object once the window has
@@ -225,7 +225,7 @@ TEST(WindowAccess, AnObjectHeldPastTheWindowAnswersDisconnected)
     SetEvent(gone);
     EXPECT_EQ(WaitForSingleObject(answered, 10000), WAIT_OBJECT_0) << "the call waited on the launcher";
     r.write(L"bin\\quit", "");   // lets a call that waited come back too
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
     reader.join();
     // The error is COM's: RPC_E_DISCONNECTED on Windows; Wine, whose
     // apartment is gone with it, says RPC_S_UNKNOWN_IF.
@@ -266,7 +266,7 @@ TEST(WindowAccess, StatusChangesAreAnnouncedNotProgress)
         texts.push_back(a.text);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Checking the disc image", L"Extracting the game data", waiting}));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // 3,000 stage lines in a row: about two announcements a second, and the
@@ -308,7 +308,7 @@ TEST(WindowAccess, StageFloodIsAnnouncedAtAPaceAndItsLastStage)
     EXPECT_TRUE(failure.found);
     EXPECT_TRUE(pump_until([&] { return listener.heard_text(stopped); }, 5000));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 namespace {
@@ -463,5 +463,5 @@ TEST(WindowAccess, KeyboardReachesAndLeavesTheOutput)
     box failure = answer_box(l.id, caption, IDOK);
     EXPECT_TRUE(failure.found);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }

@@ -116,7 +116,7 @@ TEST_P(WindowLayout, SizeAndPlacementAtSystemDpi)
     expect_layout(ui, c.example);
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +166,7 @@ TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAgain)
     EXPECT_TRUE(ui.alive());
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // The real launcher in a right-to-left language and in the pseudo-languages
@@ -221,7 +221,7 @@ TEST(WindowLanguages, MirroredOrNotAndEveryControlInPlace)
                 EXPECT_FALSE(IntersectRect(&both, &rects[i], &rects[j])) << i << " overlaps " << j;
             }
         ui.click(ui.close);
-        EXPECT_EQ(l.wait(), 1u);
+        EXPECT_EQ(l.wait(), exit_failure);
     }
 }
 

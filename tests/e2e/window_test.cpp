@@ -104,7 +104,7 @@ TEST(WindowFirstStart, AsksForTheImageThenBuildsAndPlays)
     EXPECT_NE(ui.text(ui.output).find(L"stage Building the game\r\n"), std::wstring::npos);
 
     r.write(L"second.go", "");
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
     EXPECT_TRUE(log_has(r, "disc image chosen: " + utf8(r.path(L"disc.iso"))));
     EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 1, need-iso 0)"));
     auto calls = r.python_calls();
@@ -145,7 +145,7 @@ TEST(WindowClose, DuringARunNoKeepsItYesEndsScriptAndGrandchild)
 
     ui.click(ui.close);
     EXPECT_TRUE(answer_box(l.id, caption, IDYES).found);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
     EXPECT_TRUE(log_has(r, "build cancelled by the player"));
     EXPECT_EQ(ended_with(script), 1u);
     EXPECT_EQ(ended_with(sleeper), 1u);
@@ -175,7 +175,7 @@ TEST(WindowClose, RunEndsWhileTheQuestionIsShown)
             ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
             EXPECT_TRUE(answer_box(l.id, caption, IDYES).found);
         }
-        EXPECT_EQ(l.wait(), 0u);
+        EXPECT_EQ(l.wait(), exit_ok);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
         EXPECT_EQ(r.game_record().empty(), !c.game_runs);
     }
@@ -274,7 +274,7 @@ TEST(WindowStart, FirstStartFailsAndAChoiceFailsToo)
     EXPECT_EQ(ui.text(ui.close), L"Close");
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 TEST(WindowChoose, CancelledDialogChangesNothing)
@@ -298,7 +298,7 @@ TEST(WindowChoose, CancelledDialogChangesNothing)
     EXPECT_TRUE(ui.enabled(ui.choose));
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // The pane lifts the edit control's default limit, so it really grows past
@@ -325,7 +325,7 @@ TEST(WindowOutput, PaneGrowsPast60000AndIsCutBack)
     EXPECT_EQ(text.substr(0, 2000), std::wstring(1998, L'x') + L"\r\n");
     EXPECT_EQ(text.substr(text.size() - 7), L"after\r\n");
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // A flood of output: once it is over, the pane holds what adding every line
@@ -347,7 +347,7 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
     std::vector<std::string> log = r.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "  " + std::string(99, 'x')), 5000);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // A flood that pauses: the pane shows the newest line soon after the status
@@ -416,7 +416,7 @@ TEST(WindowOutput, AfterABurstThePaneHoldsTheTextOfAddingLinesOneByOne)
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected);
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // Anyone on the desktop can post the setup's message numbers to the window,
@@ -453,7 +453,7 @@ TEST(WindowOutput, ForeignSetupMessagesAreHarmless)
     EXPECT_EQ(ended_lines(), 1);
     EXPECT_TRUE(log_has(r, "setup ended with status 0 (done 1, need-iso 0)"));
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
 }
 
 // "Open logs folder" hands the folder to the shell: Wine's explorer shows it.
@@ -477,7 +477,7 @@ TEST(WindowOpenLogs, ShowsTheLogsFolderAndLogsNothing)
     EXPECT_EQ(ui.text(ui.status), waiting);
 
     ui.click(ui.close);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 // Esc is the Close/Cancel button: the question during a run, else the window
@@ -504,22 +504,22 @@ TEST(WindowKeyboard, EscapeAsksDuringARunAndClosesOtherwise)
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     ui.press_escape();
     EXPECT_TRUE(ui.wait_gone());
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 }
 
 namespace {
 
-const std::string check_gave_up = "Vulkan check: no answer in 10 s";
+const std::string probe_gave_up = "Vulkan check: no answer in 10 s";
 
 // A release whose setup succeeds at once and whose Vulkan driver hangs in
-// vkCreateInstance, so that the check takes its whole time limit.
-void hanging_check(const release& r)
+// vkCreateInstance, so that the probe takes its whole time limit.
+void hanging_probe(const release& r)
 {
     r.vulkan_loader("hang\ndevice 2 403000 1 Unseen\n");
     r.setup_script("install-game\nprint @done\nexit 0\n");
 }
 
-bool check_hangs(const release& r)
+bool probe_hangs(const release& r)
 {
     for (const std::string& line : r.vulkan_record())
         if (line.rfind("hang pid=", 0) == 0)
@@ -527,11 +527,11 @@ bool check_hangs(const release& r)
     return false;
 }
 
-// The end of a run whose check gave up: "software" written, the game played.
+// The end of a run whose probe gave up: "software" written, the game played.
 void expect_software_and_game(const release& r)
 {
     std::vector<std::string> log = r.log();
-    EXPECT_TRUE(contains(log, check_gave_up));
+    EXPECT_TRUE(contains(log, probe_gave_up));
     EXPECT_TRUE(contains(log, "lv.ini written: renderer software (the Vulkan check failed)"));
     EXPECT_NE(r.read(L"lv.ini").find("\r\nrenderer = software "), std::string::npos) << r.read(L"lv.ini");
     EXPECT_FALSE(r.game_record().empty());
@@ -539,19 +539,19 @@ void expect_software_and_game(const release& r)
 
 }  // namespace
 
-// A driver that hangs holds the check for its whole 10 s: the window answers
+// A driver that hangs holds the probe for its whole 10 s: the window answers
 // throughout, then the run ends with "software" and the game.
-TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
+TEST(WindowVulkanProbe, HangingDriverLeavesTheWindowAnswering)
 {
     release r;
-    hanging_check(r);
+    hanging_probe(r);
     launch l = r.start(L"");
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
-    ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
+    ASSERT_TRUE(wait_until([&] { return probe_hangs(r); }));
 
-    // WM_NULL every 50 ms until the check gives up. A window thread that
-    // waits for the check answers nothing for seconds (no answer within
+    // WM_NULL every 50 ms until the probe gives up. A window thread that
+    // waits for the probe answers nothing for seconds (no answer within
     // 6 s, and too few round trips); one that takes its messages answers in
     // milliseconds, but the slowest of some 200 round trips is whatever the
     // machine's worst moment was: on a shared 2-core machine under a load
@@ -560,7 +560,7 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
     // measured 152 ms. So the 95th percentile must stay under 100 ms, and no
     // answer may take a second.
     std::vector<double> answers_ms;
-    while (!log_has(r, check_gave_up)) {
+    while (!log_has(r, probe_gave_up)) {
         DWORD_PTR result = 0;
         double before = now_ms();
         BOOL answered = SendMessageTimeoutW(ui.window, WM_NULL, 0, 0, SMTO_NORMAL, 6000, &result);
@@ -570,38 +570,38 @@ TEST(WindowVulkanCheck, HangingDriverLeavesTheWindowAnswering)
         answers_ms.push_back(took);
         Sleep(50);
     }
-    ASSERT_GE(answers_ms.size(), 20u) << "the check was not measured throughout";
+    ASSERT_GE(answers_ms.size(), 20u) << "the probe was not measured throughout";
     std::sort(answers_ms.begin(), answers_ms.end());
     double p95 = answers_ms[answers_ms.size() * 95 / 100], slowest = answers_ms.back();
     RecordProperty("answer_p95_ms", std::to_string(p95));
     RecordProperty("slowest_answer_ms", std::to_string(slowest));
     EXPECT_LT(p95, 100.0);
     EXPECT_LT(slowest, 1000.0);
-    EXPECT_EQ(l.wait(), 0u);
+    EXPECT_EQ(l.wait(), exit_ok);
     expect_software_and_game(r);
 }
 
-// Close and Esc while the check runs get what they get once Ready: the window
+// Close and Esc while the probe runs get what they get once Ready: the window
 // closes at once, without a question; the choice is still written when the
-// check gives up, and the game follows.
-TEST(WindowVulkanCheck, CloseOrEscapeDuringTheCheckClosesAndTheGameFollows)
+// probe gives up, and the game follows.
+TEST(WindowVulkanProbe, CloseOrEscapeDuringTheProbeClosesAndTheGameFollows)
 {
     for (bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "Close");
         release r(escape ? L"-escape" : L"-close");
-        hanging_check(r);
+        hanging_probe(r);
         launch l = r.start(L"");
         ui_driver ui(l.id);
         ASSERT_TRUE(ui.found());
-        ASSERT_TRUE(wait_until([&] { return check_hangs(r); }));
+        ASSERT_TRUE(wait_until([&] { return probe_hangs(r); }));
         if (escape)
             ui.press_escape();
         else
             ui.click(ui.close);
         EXPECT_TRUE(ui.wait_gone(5000));
-        EXPECT_FALSE(log_has(r, check_gave_up)) << "closed only once the check was over";
+        EXPECT_FALSE(log_has(r, probe_gave_up)) << "closed only once the probe was over";
         EXPECT_FALSE(box_shown(l.id, caption, 0));
-        EXPECT_EQ(l.wait(), 0u);
+        EXPECT_EQ(l.wait(), exit_ok);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
         expect_software_and_game(r);
     }
@@ -638,7 +638,7 @@ TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
         // This start's own line: the first case's line is in the log already.
         size_t lines_before = r.log().size();
         launch second = r.start(args);
-        EXPECT_EQ(second.wait(), 1u);
+        EXPECT_EQ(second.wait(), exit_failure);
         std::vector<std::string> log = r.log();
         log.erase(log.begin(), log.begin() + (ptrdiff_t)std::min(lines_before, log.size()));
         EXPECT_TRUE(contains(log, refused)) << "no refusal logged by this start";
@@ -652,11 +652,11 @@ TEST(WindowBoxes, AFailureBoxUnreadRefusesASecondStartsImage)
     ASSERT_TRUE(ui.wait_text(ui.status, stopped));
     EXPECT_TRUE(wait_until([&] { return ui.enabled(ui.window); }));
     launch taken = r.start(L"--iso " + quoted(r.path(L"disc.iso")));
-    EXPECT_EQ(taken.wait(), 0u);
+    EXPECT_EQ(taken.wait(), exit_ok);
     EXPECT_TRUE(wait_until([&] { return r.python_calls().size() == 2; }));
     EXPECT_TRUE(answer_box(first.id, caption, IDOK).found);   // the second run fails the same way
     ui.click(ui.close);
-    EXPECT_EQ(first.wait(), 1u);
+    EXPECT_EQ(first.wait(), exit_failure);
 }
 
 // A run fails while the close question is up: the failure is logged at once
@@ -689,7 +689,7 @@ TEST(WindowBoxes, ARunThatFailsUnderTheQuestionIsToldAfterTheAnswer)
             ASSERT_TRUE(ui.wait_text(ui.status, stopped));
             ui.click(ui.close);
         }
-        EXPECT_EQ(l.wait(), 1u);
+        EXPECT_EQ(l.wait(), exit_failure);
         EXPECT_FALSE(log_has(r, "build cancelled by the player"));
     }
 }
@@ -739,7 +739,7 @@ TEST(WindowSessionEnd, ABuildHoldsTheSessionEndAndEndsWithIt)
     ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer));
     EXPECT_EQ(answer, (DWORD_PTR)FALSE);
     SendMessageTimeoutW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
     EXPECT_TRUE(log_has(r, "the Windows session ended during the build (log-off); the build was stopped"));
     EXPECT_EQ(ended_with(script), 1u);
     EXPECT_EQ(ended_with(sleeper), 1u);
@@ -782,7 +782,7 @@ TEST(WindowSessionEnd, UntakenOutputIsLoggedBeforeTheSessionLine)
     ResumeThread(thread);
     CloseHandle(thread);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(l.wait(), 1u);
+    EXPECT_EQ(l.wait(), exit_failure);
 
     std::vector<std::string> log = r.log();
     ASSERT_GE(log.size(), 2u);
@@ -808,5 +808,5 @@ TEST(WindowSessionEnd, AfterTheBuildTheSessionEndIsNotHeld)
     ASSERT_TRUE(ui.wait_text(ui.status, L"Ready."));
     end_session();
     EXPECT_TRUE(ui.wait_gone(10000));
-    EXPECT_EQ(l.wait(10000), 0u);
+    EXPECT_EQ(l.wait(10000), exit_ok);
 }

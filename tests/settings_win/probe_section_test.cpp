@@ -1,4 +1,4 @@
-// The section that carries the Vulkan check's answer, in process under Wine:
+// The section that carries the Vulkan probe's answer, in process under Wine:
 // open to our user alone, as the setup's output pipe is.
 #include "e2e/harness.h"
 #include "settings/probe_report.h"
@@ -17,7 +17,7 @@ TEST(ProbeSection, IsOpenToTheUserAlone)
     ASSERT_TRUE(seen.read);
     expect_open_to_user_alone(seen, SECTION_ALL_ACCESS);
 
-    // The check, a process of the same user, still finds it by its name and
+    // The probe, a process of the same user, still finds it by its name and
     // writes its answer there.
     wchar_t name[probe_section_name_chars];
     ASSERT_TRUE(probe_section_name(name, probe_section_name_chars, token));

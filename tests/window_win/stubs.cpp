@@ -1,6 +1,6 @@
 #include "window_win/stubs.h"
 #include "core/launcher_state.h"
-#include "settings/settings_file.h"
+#include "settings/renderer_setting.h"
 #include "setup/setup_job.h"
 #include "setup/setup_start.h"
 #include "window/output_pane.h"
@@ -31,7 +31,7 @@ void handle_setup_lines(const setup_lines*)
     SendMessageW(launcher_state.progress_bar, PBM_SETPOS, stubs.progress, 0);
 }
 
-void check_vulkan_and_write_settings()
+void probe_vulkan_and_write_settings()
 {
     ++stubs.settings_written;
     if (stubs.on_settings)

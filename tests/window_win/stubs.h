@@ -12,7 +12,7 @@ struct window_stubs {
     std::function<void()> on_start;        // runs inside a successful start
     int progress = 0;                      // the "@progress" that the next block of lines carries
     int settings_written = 0;
-    std::function<void()> on_settings;     // runs inside check_vulkan_and_write_settings, as the window's
+    std::function<void()> on_settings;     // runs inside probe_vulkan_and_write_settings, as the window's
                                            // messages may
     int scripts_ended = 0;                 // end_setup_script calls (a confirmed cancel)
     std::function<void()> on_end_script;   // runs inside end_setup_script, as the reader's last output may

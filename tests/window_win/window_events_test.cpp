@@ -657,7 +657,7 @@ TEST_F(WindowEvents, TheSessionEndedDuringARunEndsItWithStatusOne)
             post_end(1);
         };
         SendMessageW(window, WM_ENDSESSION, TRUE, c.reason);
-        EXPECT_EQ(session_calls, (std::vector<std::string>{building, "exit 1"}));
+        EXPECT_EQ(session_calls, (std::vector<std::string>{building, "exit " + std::to_string(exit_session_ended)}));
         EXPECT_EQ(stubs.scripts_ended, 1);
         EXPECT_EQ(launcher_state.setup_done, 0);
         std::vector<std::string> log = log_lines();

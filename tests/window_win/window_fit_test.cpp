@@ -10,6 +10,7 @@
 #include "core/language_choice.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/message_box.h"
 #include "core/ui_text.h"
 #include "e2e/harness.h"
 #include "window/launcher_window.h"
