@@ -38,7 +38,7 @@ enable_language(RC)
 # the end-to-end tests a copy whose crash report also crashes on purpose when
 # asked (test-hooks/Lornvale.exe, crash_report.cpp with LV_TEST_HOOKS). Only
 # crash_report.cpp is compiled for each; the shipped file has no such hook.
-set(LV_CRASH_REPORT ${CMAKE_SOURCE_DIR}/src/core/crash_report.cpp)
+set(LV_CRASH_REPORT ${CMAKE_SOURCE_DIR}/src/crash/crash_report.cpp)
 set(LV_LAUNCHER_SOURCES ${LV_PURE_SOURCES} ${LV_WIN_SOURCES})
 list(REMOVE_ITEM LV_LAUNCHER_SOURCES ${LV_CRASH_REPORT})
 add_library(lv_launcher OBJECT ${LV_LAUNCHER_SOURCES} ${CMAKE_SOURCE_DIR}/res/launcher.rc)
@@ -48,8 +48,8 @@ target_include_directories(lv_launcher PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SO
 file(GLOB LV_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/lang/*.rc)
 set(LV_STRING_TABLE_FILES ${CMAKE_SOURCE_DIR}/res/strings.rc ${CMAKE_SOURCE_DIR}/res/text_ids.h ${LV_LANGUAGE_FILES})
 # What the in-process tests link to read the texts as the launcher does.
-set(LV_UI_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/src/core/ui_text.cpp ${CMAKE_SOURCE_DIR}/src/core/language_choice.cpp
-    ${CMAKE_SOURCE_DIR}/src/core/reading_direction.cpp ${CMAKE_SOURCE_DIR}/res/strings.rc)
+set(LV_UI_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/src/lang/ui_text.cpp ${CMAKE_SOURCE_DIR}/src/lang/language_choice.cpp
+    ${CMAKE_SOURCE_DIR}/src/lang/reading_direction.cpp ${CMAKE_SOURCE_DIR}/res/strings.rc)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/strings.rc PROPERTIES OBJECT_DEPENDS "${LV_STRING_TABLE_FILES}")
 add_executable(Lornvale WIN32 ${LV_CRASH_REPORT})
 target_link_libraries(Lornvale PRIVATE lv_launcher)

@@ -17,7 +17,7 @@ from check_report import report  # noqa: E402
 top = pathlib.Path(__file__).resolve().parent.parent
 res = top / "res"
 
-# The tags and LANGIDs of src/core/language_choice.cpp.
+# The tags and LANGIDs of src/lang/language_choice.cpp.
 langids = {"en": 0x0409, "de": 0x0407, "fr": 0x040C, "es": 0x0C0A, "pt-BR": 0x0416, "ru": 0x0419,
            "ja": 0x0411, "zh-CN": 0x0804, "ar": 0x0401, "qps-ploc": 0x0501, "qps-plocm": 0x09FF}
 
@@ -101,7 +101,7 @@ def main():
     for tag in tags:
         langid, texts, problems = read_table(res / "lang" / (tag + ".rc"))
         if tag not in langids:
-            problems.append("no LANGID known for the tag %s (src/core/language_choice.cpp)" % tag)
+            problems.append("no LANGID known for the tag %s (src/lang/language_choice.cpp)" % tag)
         elif langid != langids[tag]:
             problems.append("LANGUAGE gives 0x%04X, the launcher knows %s as 0x%04X"
                             % (langid or 0, tag, langids[tag]))

@@ -20,7 +20,7 @@ from check_report import report
 
 top = pathlib.Path(__file__).resolve().parent.parent
 FUNCTION = "format_crash_line("
-SOURCE = "src/core/crash_text.cpp:"
+SOURCE = "src/crash/crash_text.cpp:"
 
 
 def symbolize(build, what):

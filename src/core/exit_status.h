@@ -7,11 +7,11 @@ enum launcher_exit_status : unsigned {
     // The game ended normally (game/game_run.cpp: status 0 and "window
     // closed"), --no-start with a current build (core/launcher_main.cpp), or
     // a second start whose disc image the running launcher's window took
-    // (core/second_start.cpp).
+    // (claim/second_start.cpp).
     exit_ok = 0,
     // core/launcher_main.cpp: setup not started or not finished, no build
     // after it, a disc image path too long; game/game_run.cpp: the game could
-    // not be started; core/second_start.cpp: another launcher runs from this
+    // not be started; claim/second_start.cpp: another launcher runs from this
     // folder (its window came to the front, or the player was told) and did
     // not take a disc image.
     exit_failure = 1,
@@ -27,7 +27,7 @@ enum launcher_exit_status : unsigned {
     // Not named, since they are not ours to choose: in batch mode a failed
     // setup script's own non-zero status is passed through as is
     // (core/launcher_main.cpp), and a crash of the launcher itself ends it
-    // with the exception code, 0xC0000005 and the like (core/crash_report.cpp).
+    // with the exception code, 0xC0000005 and the like (crash/crash_report.cpp).
 };
 
 // The copy of Lornvale.exe that runs the Vulkan probe (settings/vulkan_probe.cpp)

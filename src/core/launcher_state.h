@@ -24,7 +24,7 @@ struct launcher_state_record {
     int no_start;
     int force_setup;
     HANDLE log_file;                               // launcher log, or null; written on the main thread only
-    volatile LONG crashed;                         // set by the crash report (core/crash_report.h) on any
+    volatile LONG crashed;                         // set by the crash report (crash/crash_report.h) on any
                                                    // thread; the window then does nothing of its own
     HANDLE setup_job;                              // kill-on-close job, or null; the reader thread ends
                                                    // what an exited script left in it

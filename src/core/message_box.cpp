@@ -1,8 +1,8 @@
 #include "core/message_box.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
-#include "core/reading_direction.h"
-#include "core/ui_text.h"
+#include "lang/reading_direction.h"
+#include "lang/ui_text.h"
 #include <stdarg.h>
 
 void report_message(const wchar_t* text, UINT icon)

@@ -13,7 +13,7 @@ void report_message(const wchar_t* text, UINT icon);
 // the box shows (the player's language).
 void report_message_shown(const wchar_t* logged, const wchar_t* shown, UINT icon);
 
-// report_message of a text of the string tables (core/ui_text.h), formatted
+// report_message of a text of the string tables (lang/ui_text.h), formatted
 // with the arguments: the log gets its English form cut at cap characters
 // (0: the text as it is), the box the chosen language's, which may be
 // longer than English by up to report_text_slack characters.

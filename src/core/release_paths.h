@@ -7,7 +7,7 @@
 namespace rel {
 inline constexpr wchar_t logs[] = L"logs";
 inline constexpr wchar_t launcher_log[] = L"logs\\launcher.log";
-// Held by the launcher that owns the folder (core/folder_claim.h).
+// Held by the launcher that owns the folder (claim/folder_claim.h).
 inline constexpr wchar_t lock_file[] = L"launcher.lock";
 inline constexpr wchar_t crash_dump[] = L"logs\\launcher-crash.dmp";   // the launcher's own crash
 inline constexpr wchar_t crash_dump_temp[] = L"logs\\launcher-crash.dmp.tmp";   // that dump while it is written

@@ -1,8 +1,4 @@
 list(APPEND LV_PURE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/crash_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/folder_lock_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/image_payload.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/language_choice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/options.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/release_paths.cpp
@@ -11,16 +7,10 @@ list(APPEND LV_PURE_SOURCES
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/crashed_holder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/folder_claim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_wait.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/private_object.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/reading_direction.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/second_start.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_text.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/private_object.cpp)

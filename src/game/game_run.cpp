@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/message_box.h"
 #include "core/release_paths.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include <stdio.h>
 #include <string.h>
 

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/private_object.h"
 #include "core/release_paths.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include "setup/command_line.h"
 #include "setup/setup_reader.h"
 #include "setup/output_pipe.h"

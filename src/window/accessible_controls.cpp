@@ -16,7 +16,7 @@
 #include "window/control_annotations.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include <commctrl.h>
 #include <oleacc.h>
 #include <stdlib.h>

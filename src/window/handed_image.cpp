@@ -1,6 +1,6 @@
 #include "window/handed_image.h"
-#include "core/folder_claim.h"
-#include "core/image_payload.h"
+#include "claim/folder_claim.h"
+#include "claim/image_payload.h"
 
 int handed_image(const COPYDATASTRUCT* copy, wchar_t* out, size_t cap)
 {

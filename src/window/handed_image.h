@@ -1,6 +1,6 @@
 // A disc image that a second start from the same folder hands to the
 // launcher window (the player dropped it on Lornvale.exe while the window
-// waited): WM_COPYDATA with the payload of core/image_payload.h.
+// waited): WM_COPYDATA with the payload of claim/image_payload.h.
 #pragma once
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 // administrator takes an image only from a start as elevated as itself.
 //
 // The image of a hand-over into out (cap characters). Returns 1 when the
-// payload holds (core/image_payload.h), names an existing file, not a
+// payload holds (claim/image_payload.h), names an existing file, not a
 // folder, and names as its sender another live process whose program lies
 // in our folder (runs_from_our_folder): a stray message is not taken for a
 // second start's. Else 0, as Windows' own filter would refuse it.

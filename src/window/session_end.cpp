@@ -2,7 +2,7 @@
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include "setup/output_handover.h"
 #include "setup/setup_job.h"
 #include <stdlib.h>

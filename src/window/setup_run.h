@@ -21,7 +21,7 @@ void start_with_dropped_image(HWND window, HDROP drop);
 
 // WM_COPYDATA: a run with the disc image handed over by a second start from
 // this folder, when the window takes an image now. Returns the answer of
-// core/image_payload.h: image_answer_run_started only once the run has
+// claim/image_payload.h: image_answer_run_started only once the run has
 // started (a start that failed is told in a box after the answer).
 LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy);
 

@@ -1,6 +1,6 @@
 #include "window/window_controls.h"
 #include "core/launcher_state.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include <limits.h>
 
 window_dpi_seams dpi_seams = {GetDpiForWindow, GetDpiForSystem};

@@ -4,8 +4,8 @@
 // is opened as Windows documents CreateFileW, where Wine is more lenient;
 // reparse points and another account's process come in through the seams.
 #include "core/exit_status.h"
-#include "core/folder_claim.h"
-#include "core/folder_lock_record.h"
+#include "claim/folder_claim.h"
+#include "claim/folder_lock_record.h"
 #include "core/launcher_state.h"
 #include <windows.h>
 #include <gtest/gtest.h>

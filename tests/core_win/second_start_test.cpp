@@ -2,11 +2,11 @@
 // test: what the window answered, or Windows' refusal of a message to a
 // more elevated window (which Wine never gives), decides the status, the
 // log lines and the box.
-#include "core/crash_marker.h"
+#include "crash/crash_marker.h"
 #include "core/exit_status.h"
-#include "core/image_payload.h"
+#include "claim/image_payload.h"
 #include "core/launcher_state.h"
-#include "core/second_start.h"
+#include "claim/second_start.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>

@@ -3,7 +3,7 @@
 // resource files read right), and the language chosen from the display
 // languages alone.
 #include "core/launcher_state.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <string>

@@ -2,7 +2,7 @@
 // open: the setup script, the tools it leaves behind, and the game.
 #include "e2e/harness.h"
 #include "e2e/ui_driver.h"
-#include "core/image_payload.h"
+#include "claim/image_payload.h"
 #include <gtest/gtest.h>
 
 using namespace e2e;

@@ -4,8 +4,8 @@
 // writers make of the result, so nothing unchecked passes.
 // Input: the first byte picks the reader (even: lock record, odd: payload);
 // the rest is what was read or received.
-#include "core/folder_lock_record.h"
-#include "core/image_payload.h"
+#include "claim/folder_lock_record.h"
+#include "claim/image_payload.h"
 #include "fuzz_support.h"
 #include <string.h>
 #include <memory>

@@ -4,7 +4,7 @@
 // units: the --language tag and the display languages, separated by zero
 // units.
 #include "fuzz_support.h"
-#include "core/language_choice.h"
+#include "lang/language_choice.h"
 #include <string.h>
 #include <wchar.h>
 #include <algorithm>

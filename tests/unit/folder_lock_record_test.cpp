@@ -1,4 +1,4 @@
-#include "core/folder_lock_record.h"
+#include "claim/folder_lock_record.h"
 #include <gtest/gtest.h>
 #include <string.h>
 #include <vector>

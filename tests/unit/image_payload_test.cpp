@@ -1,4 +1,4 @@
-#include "core/image_payload.h"
+#include "claim/image_payload.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/language_choice.h"
+#include "lang/language_choice.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -7,11 +7,11 @@
 // through the DPI seam (under Wine the system has one DPI): the font is the
 // system's message font made for that DPI, the window's frame and work area
 // are the system's.
-#include "core/language_choice.h"
+#include "lang/language_choice.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/message_box.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include "e2e/harness.h"
 #include "window/launcher_window.h"
 #include "window/window_controls.h"

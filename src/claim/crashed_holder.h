@@ -1,7 +1,7 @@
 // A second start against a launcher of this folder that crashed
-// (core/crash_marker.h): nothing is asked of the crashed process's threads.
+// (crash/crash_marker.h): nothing is asked of the crashed process's threads.
 #pragma once
-#include "core/folder_lock_record.h"
+#include "claim/folder_lock_record.h"
 #include <windows.h>
 
 // Answers a second start when the holder has crashed, without a word to its

@@ -1,8 +1,8 @@
 // A second start from a folder that a live launcher holds
-// (core/folder_claim.h): it changes nothing there. It never opens the log as
+// (claim/folder_claim.h): it changes nothing there. It never opens the log as
 // its own: its lines go in with one write (log_lines_aside).
 #pragma once
-#include "core/folder_lock_record.h"
+#include "claim/folder_lock_record.h"
 #include <windows.h>
 
 // Hands over to the launcher that holder names, a live launcher of this

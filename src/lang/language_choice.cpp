@@ -1,4 +1,4 @@
-#include "core/language_choice.h"
+#include "lang/language_choice.h"
 #include "core/text.h"
 #include <wchar.h>
 

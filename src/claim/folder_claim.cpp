@@ -1,8 +1,8 @@
-#include "core/folder_claim.h"
-#include "core/folder_lock_record.h"
+#include "claim/folder_claim.h"
+#include "claim/folder_lock_record.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
-#include "core/second_start.h"
+#include "claim/second_start.h"
 #include "core/log.h"
 #include <wchar.h>
 

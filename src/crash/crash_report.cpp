@@ -1,13 +1,13 @@
-#include "core/crash_report.h"
-#include "core/crash_marker.h"
-#include "core/crash_text.h"
+#include "crash/crash_report.h"
+#include "crash/crash_marker.h"
+#include "crash/crash_text.h"
 #include "core/delay_load.h"
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
-#include "core/reading_direction.h"
+#include "lang/reading_direction.h"
 #include "core/release_paths.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 #include <dbghelp.h>
 #include <delayimp.h>
 

@@ -1,5 +1,5 @@
-#include "core/ui_text.h"
-#include "core/language_choice.h"
+#include "lang/ui_text.h"
+#include "lang/language_choice.h"
 #include "core/log.h"
 #include "core/text.h"
 #include <windows.h>

@@ -1,5 +1,5 @@
-#include "core/reading_direction.h"
-#include "core/ui_text.h"
+#include "lang/reading_direction.h"
+#include "lang/ui_text.h"
 
 void follow_reading_direction()
 {

@@ -1,4 +1,4 @@
-#include "core/folder_lock_record.h"
+#include "claim/folder_lock_record.h"
 #include <string.h>
 
 static const unsigned char mark[4] = {'L', 'V', 'L', '1'};

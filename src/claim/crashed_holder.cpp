@@ -1,5 +1,5 @@
-#include "core/crashed_holder.h"
-#include "core/crash_marker.h"
+#include "claim/crashed_holder.h"
+#include "crash/crash_marker.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 
@@ -8,7 +8,7 @@ enum {
     crash_box_poll_ms = 50,
 };
 
-// What the crash report of the launcher process_id published (core/crash_marker.h):
+// What the crash report of the launcher process_id published (crash/crash_marker.h):
 // returns 0 when it has not crashed.
 static int read_crash_marker(DWORD process_id, crash_marker* out)
 {

@@ -1,9 +1,9 @@
 // One launcher per release folder: a second start from the same folder
 // (one double-click too many) hands over to the launcher already running
-// there (core/second_start.h) instead of building or starting the game a
+// there (claim/second_start.h) instead of building or starting the game a
 // second time. The rule is tied to the folder itself: the launcher that owns
 // it holds an exclusive byte-range lock in the folder's lock file for its
-// whole life, and keeps its record (core/folder_lock_record.h) at the start
+// whole life, and keeps its record (claim/folder_lock_record.h) at the start
 // of the file, outside the locked range, where anyone may read it.
 //
 // The locked byte is the proof: no other program has a reason to lock it,
@@ -41,7 +41,7 @@ struct folder_claim_failure {
 // reader that shares reading alone leaves us the lock but keeps our record
 // out; it goes in as soon as it can.) Returns 0 when another launcher holds
 // the lock, with the exit status in *status: after handing over to it when
-// its record leads to a launcher of this folder (core/second_start.h), else
+// its record leads to a launcher of this folder (claim/second_start.h), else
 // after telling the player that the folder is taken.
 int claim_release_folder(DWORD* status, folder_claim_failure* failure);
 

@@ -1,4 +1,4 @@
-#include "core/image_payload.h"
+#include "claim/image_payload.h"
 #include <string.h>
 #include <wchar.h>
 

@@ -1,11 +1,11 @@
-#include "core/second_start.h"
-#include "core/crashed_holder.h"
+#include "claim/second_start.h"
+#include "claim/crashed_holder.h"
 #include "core/exit_status.h"
-#include "core/image_payload.h"
+#include "claim/image_payload.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/message_box.h"
-#include "core/ui_text.h"
+#include "lang/ui_text.h"
 
 enum {
     image_send_ms = 10000,   // a launcher that does not take it within this never will

@@ -1,4 +1,4 @@
-#include "core/crash_text.h"
+#include "crash/crash_text.h"
 
 namespace {
 
