@@ -17,9 +17,10 @@ from check_report import report  # noqa: E402
 top = pathlib.Path(__file__).resolve().parent.parent
 res = top / "res"
 
-# The tags and LANGIDs of src/lang/language_choice.cpp.
-langids = {"en": 0x0409, "de": 0x0407, "fr": 0x040C, "es": 0x0C0A, "pt-BR": 0x0416, "ru": 0x0419,
-           "ja": 0x0411, "zh-CN": 0x0804, "ar": 0x0401, "qps-ploc": 0x0501, "qps-plocm": 0x09FF}
+# The tags and LANGIDs the launcher knows, from its one table.
+language_table = top / "src" / "lang" / "languages.inc"
+langids = {m.group(1): int(m.group(2), 16) for m in
+           re.finditer(r'^\{L"([^"]+)",\s*0x([0-9A-Fa-f]{4}),\s*[01]\},\s*$', language_table.read_text(), re.M)}
 
 # A printf conversion as the launcher's formats use them.
 conversion = re.compile(r"%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:hs|ls|lu|lx|d|u|ls|s|x|lX|X))")
@@ -97,11 +98,18 @@ def main():
         problem = "res/strings.rc lists %s, res/lang holds %s" % (listed, tags)
     cases.append(("every language file once in res/strings.rc", problem))
 
+    unread = [line for line in language_table.read_text().splitlines()
+              if line.strip() and not line.startswith("//") and not re.match(r'^\{L"([^"]+)",\s*0x([0-9A-Fa-f]{4}),\s*[01]\},\s*$', line)]
+    problem = None
+    if unread or "en" not in langids:
+        problem = "src/lang/languages.inc: lines not in the form {L\"tag\", 0xLANG, 0|1}: %s" % unread
+    cases.append(("the language table read whole", problem))
+
     _, english, english_problems = read_table(res / "lang" / "en.rc")
     for tag in tags:
         langid, texts, problems = read_table(res / "lang" / (tag + ".rc"))
         if tag not in langids:
-            problems.append("no LANGID known for the tag %s (src/lang/language_choice.cpp)" % tag)
+            problems.append("no LANGID known for the tag %s (src/lang/languages.inc)" % tag)
         elif langid != langids[tag]:
             problems.append("LANGUAGE gives 0x%04X, the launcher knows %s as 0x%04X"
                             % (langid or 0, tag, langids[tag]))

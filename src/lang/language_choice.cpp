@@ -3,9 +3,7 @@
 #include <wchar.h>
 
 const known_language known_languages[] = {
-    {L"en", 0x0409, 0},     {L"de", 0x0407, 0},       {L"fr", 0x040C, 0},       {L"es", 0x0C0A, 0},
-    {L"pt-BR", 0x0416, 0},  {L"ru", 0x0419, 0},       {L"ja", 0x0411, 0},       {L"zh-CN", 0x0804, 0},
-    {L"ar", 0x0401, 1},     {L"qps-ploc", 0x0501, 0}, {L"qps-plocm", 0x09FF, 1},
+#include "lang/languages.inc"
 };
 const size_t known_language_count = sizeof known_languages / sizeof known_languages[0];
 static_assert(sizeof known_languages / sizeof known_languages[0] <= known_language_max, "room for every language");

@@ -3,6 +3,7 @@
 // resource files read right), and the language chosen from the display
 // languages alone.
 #include "core/launcher_state.h"
+#include "lang/language_choice.h"
 #include "lang/ui_text.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -151,8 +152,20 @@ TEST_F(UiText, EveryLanguageReadWhole)
             EXPECT_STREQ(ui_text_english(id), english_text(id));   // the log's stays English
         }
     }
+    // Every language the module carries, a new one too: each of its texts
+    // its own, and its reading direction the table's.
+    for (size_t i = 1; i < known_language_count; ++i) {
+        const known_language& language = known_languages[i];
+        if (!choose_ui_language_by_tag(language.tag))
+            continue;
+        SCOPED_TRACE(testing::Message() << "carried language " << std::string(language.tag, language.tag + wcslen(language.tag)));
+        EXPECT_EQ(ui_text_rtl(), language.rtl);
+        for (unsigned id = IDS_FIRST; id <= IDS_LAST; ++id)
+            EXPECT_STRNE(ui_text(id), ui_text_english(id)) << "id " << id << " is English";
+    }
+    const std::wstring last = ui_text_tag();
     EXPECT_FALSE(choose_ui_language_by_tag(L"ko"));
-    EXPECT_STREQ(ui_text_tag(), L"ar");   // unchanged
+    EXPECT_EQ(ui_text_tag(), last);   // unchanged
 }
 
 // The display languages decide, never the regional format: the stand-in
