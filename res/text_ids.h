@@ -1,8 +1,9 @@
 /* The ids of every text a player reads, for the C++ sources and the string
    tables in res/lang (one file per language). Numbers from 1 up without
    gaps: the launcher loads IDS_FIRST to IDS_LAST. A new text takes the next
-   number and moves IDS_LAST; every language file then needs it too (or it
-   falls back to English), tests/ui_text_check.py says which. */
+   number and moves IDS_LAST; every language file then needs it too: the
+   launcher would show it in English, and tests/string_table_check.py names
+   each file that lacks it. */
 #ifndef LV_TEXT_IDS_H
 #define LV_TEXT_IDS_H
 

@@ -3,7 +3,7 @@
 #include "core/release_paths.h"
 #include "core/text.h"
 #include "game/recordings.h"
-#include "game/recording_choice.h"
+#include "game/recording_pruning.h"
 #include <shellapi.h>
 #include <string.h>
 

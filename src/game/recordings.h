@@ -1,5 +1,7 @@
-// Old pad recordings: only the newest ones that hold a pad.txt are kept.
+// Old pad recordings: the 20 newest recording folders stay, whatever they
+// hold; an older one goes when it holds a pad.txt.
 #pragma once
 
-// Deletes the recording folders beyond the 20 newest that hold a pad.txt.
+// Deletes each recording folder older than the 20 newest that holds a
+// pad.txt, and logs each deletion.
 void prune_recordings();

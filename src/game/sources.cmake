@@ -1,5 +1,5 @@
 list(APPEND LV_PURE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/recording_choice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/recording_pruning.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stop_scan.cpp)
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/game_run.cpp

@@ -132,7 +132,7 @@ write("control_layout", [(f"{w}x{h} at {dpi}", struct.pack("<III", w, h, dpi))
 recordings = [(1, "20260101-120000"), (0, "20260101-120001"), (1, "20260101-1200000"), (1, "2026011-120000"),
               (1, "abcdefgh-ijklmn")]
 many = [(1, "2026%04d-120000" % i) for i in range(30, 0, -1)]
-write("recording_choice", [("table cases", utf16("\0".join(chr(0x30 + f) + n for f, n in recordings))),
+write("recording_pruning", [("table cases", utf16("\0".join(chr(0x30 + f) + n for f, n in recordings))),
                            ("thirty folders newest first", utf16("\0".join(chr(0x31) + n for _, n in many)))])
 
 other, integrated, discrete, virtual_gpu, cpu = 0, 1, 2, 3, 4

@@ -4,7 +4,7 @@
 // Input: entries separated by zero units, UTF-16; an entry's first unit says
 // whether it is a folder (odd) and the rest is its name.
 #include "fuzz_support.h"
-#include "game/recording_choice.h"
+#include "game/recording_pruning.h"
 #include <wchar.h>
 #include <algorithm>
 #include <memory>

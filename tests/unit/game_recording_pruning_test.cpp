@@ -1,4 +1,4 @@
-#include "game/recording_choice.h"
+#include "game/recording_pruning.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>

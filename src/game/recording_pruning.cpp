@@ -1,4 +1,4 @@
-#include "game/recording_choice.h"
+#include "game/recording_pruning.h"
 #include <stdlib.h>
 #include <wchar.h>
 
