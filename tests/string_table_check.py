@@ -1,10 +1,14 @@
 """Checks the string tables in res/lang against English (res/lang/en.rc):
 every language is added to res/strings.rc once, declares the LANGID the
-launcher knows it by, and has every text of English and no other; each text
-has English's placeholders, the same kinds in the same order (the launcher
-formats every language with the same arguments), and no other '%'; the
-catalogue number, the file type and the product name stay as they are.
-    python3 tests/string_table_check.py BUILD_DIR --junit report.xml
+launcher knows it by, and has every text of English and no other. The texts
+that the launcher formats are those of LV_FORMATTED_TEXTS in res/text_ids.h
+(the list the code takes them by, core/ui_text.h): each has English's
+placeholders, the same kinds in the same order (the launcher formats every
+language with the same arguments), and writes a percent sign as %%. Every
+other text is shown as it is: a % there is one sign, and %% would show as
+two, as a placeholder would show as written. The catalogue number, the file
+type and the product name stay as they are.
+    python3 tests/string_table_check.py BUILD_DIR --junit report.xml [--res RES_DIR]
 """
 import argparse
 import pathlib
@@ -15,7 +19,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check_report import report  # noqa: E402
 
 top = pathlib.Path(__file__).resolve().parent.parent
-res = top / "res"
 
 # The tags and LANGIDs of src/core/language_choice.cpp.
 langids = {"en": 0x0409, "de": 0x0407, "fr": 0x040C, "es": 0x0C0A, "pt-BR": 0x0416, "ru": 0x0419,
@@ -23,18 +26,24 @@ langids = {"en": 0x0409, "de": 0x0407, "fr": 0x040C, "es": 0x0C0A, "pt-BR": 0x04
 
 # A printf conversion as the launcher's formats use them.
 conversion = re.compile(r"%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:hs|ls|lu|lx|d|u|ls|s|x|lX|X))")
+# What a text shown as it is must not hold: a doubled sign, or a placeholder
+# of the kinds the launcher's formats use, either of which shows as written.
+shown_as_written = re.compile(r"%%|%(?:l[sux]|l?[duxX]|h?s)")
 entry = re.compile(r'^\s*(IDS_\w+)\s*,\s*"((?:[^"]|"")*)"\s*$')
 # Texts that stay as they are in every language, where English has them.
 fixed = ["VSPH-00417", ".iso", "Lornvale Dizido", "logs\\\\launcher.log", "logs\\\\play.log",
          "logs\\\\launcher-crash.dmp", "README.txt", "Lornvale.exe", "--setup", "C:\\\\Games"]
 
 
-def read_ids():
-    ids = {}
-    for m in re.finditer(r"#define\s+(IDS_\w+)\s+(\d+)", (res / "text_ids.h").read_text()):
+def read_ids(res):
+    """({id name: number}, [names in LV_FORMATTED_TEXTS] or None when it is missing)"""
+    ids, source = {}, (res / "text_ids.h").read_text()
+    for m in re.finditer(r"^#define\s+(IDS_\w+)\s+(\d+)", source, re.M):
         if m.group(1) not in ("IDS_FIRST", "IDS_LAST"):
             ids[m.group(1)] = int(m.group(2))
-    return ids
+    m = re.search(r"^#define\s+LV_FORMATTED_TEXTS\(X\)((?:.*\\\n)*.*)$", source, re.M)
+    formatted = re.findall(r"X\((IDS_\w+)\)", m.group(1)) if m else None
+    return ids, formatted
 
 
 def read_table(path):
@@ -80,9 +89,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--junit", required=True)
+    parser.add_argument("--res", help="the resource folder (res in this tree)")
     args = parser.parse_args()
+    res = pathlib.Path(args.res) if args.res else top / "res"
     cases = []
-    ids = read_ids()
+    ids, formatted = read_ids(res)
     numbers = sorted(ids.values())
     problem = None
     if numbers != list(range(1, len(numbers) + 1)):
@@ -98,6 +109,19 @@ def main():
     cases.append(("every language file once in res/strings.rc", problem))
 
     _, english, english_problems = read_table(res / "lang" / "en.rc")
+    problem = None
+    if formatted is None:
+        problem = "res/text_ids.h has no LV_FORMATTED_TEXTS(X) list"
+        formatted = []
+    else:
+        unknown = [name for name in formatted if name not in ids]
+        unlisted = [name for name in sorted(english, key=lambda n: ids.get(n, 0))
+                    if kinds(english[name]) and name not in formatted]
+        problem = "; ".join(
+            (["LV_FORMATTED_TEXTS names no text: " + ", ".join(unknown)] if unknown else []) +
+            (["English has placeholders in texts shown as they are: " + ", ".join(unlisted)] if unlisted else [])
+        ) or None
+    cases.append(("the formatted texts are those of LV_FORMATTED_TEXTS", problem))
     for tag in tags:
         langid, texts, problems = read_table(res / "lang" / (tag + ".rc"))
         if tag not in langids:
@@ -116,11 +140,16 @@ def main():
         bad = []
         for name in sorted(set(texts) & set(english), key=ids.get):
             text, original = texts[name], english[name]
-            if kinds(text) != kinds(original):
-                bad.append("%s has %s, English %s" % (name, kinds(text) or "none", kinds(original) or "none"))
-            stray = conversion.sub("", text).count("%")
-            if stray:
-                bad.append("%s has a %% that is no placeholder (write %%%% for one)" % name)
+            if name in formatted:
+                if kinds(text) != kinds(original):
+                    bad.append("%s has %s, English %s" % (name, kinds(text) or "none", kinds(original) or "none"))
+                if conversion.sub("", text).count("%"):
+                    bad.append("%s is formatted and has a %% that is no placeholder (write %%%% for one)" % name)
+            else:
+                written = shown_as_written.findall(text)
+                if written:
+                    bad.append("%s is shown as it is, where %s shows as written (write %% for one sign)"
+                               % (name, " and ".join(written)))
             if not text.strip():
                 bad.append("%s is empty" % name)
             for word in fixed:
