@@ -2,12 +2,13 @@
 every language is added to res/strings.rc once, declares the LANGID the
 launcher knows it by, and has every text of English and no other. The texts
 that the launcher formats are those of LV_FORMATTED_TEXTS in res/text_ids.h
-(the list the code takes them by, core/ui_text.h): each has English's
-placeholders, the same kinds in the same order (the launcher formats every
-language with the same arguments), and writes a percent sign as %%. Every
-other text is shown as it is: a % there is one sign, and %% would show as
-two, as a placeholder would show as written. The catalogue number, the file
-type and the product name stay as they are.
+(the list the code takes them by, core/ui_text.h; the sources never show
+one as it is): each has English's placeholders, the same kinds in the same
+order (the launcher formats every language with the same arguments), and
+writes a percent sign as %%. Every other text is shown as it is: a % there
+is one sign, and %% would show as two, as a placeholder would show as
+written. The catalogue number, the file type and the product name stay as
+they are.
     python3 tests/string_table_check.py BUILD_DIR --junit report.xml [--res RES_DIR]
 """
 import argparse
@@ -26,6 +27,8 @@ langids = {"en": 0x0409, "de": 0x0407, "fr": 0x040C, "es": 0x0C0A, "pt-BR": 0x04
 
 # A printf conversion as the launcher's formats use them.
 conversion = re.compile(r"%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:hs|ls|lu|lx|d|u|ls|s|x|lX|X))")
+# Where the sources take a text to show as it is, by its id.
+taken_as_it_is = re.compile(r"\b(?:ui_text|ui_text_english)\(\s*(IDS_\w+)\s*\)|\breport_ui_text\([^;]*?\b(IDS_\w+)")
 # What a text shown as it is must not hold: a doubled sign, or a placeholder
 # of the kinds the launcher's formats use, either of which shows as written.
 shown_as_written = re.compile(r"%%|%(?:l[sux]|l?[duxX]|h?s)")
@@ -122,6 +125,16 @@ def main():
             (["English has placeholders in texts shown as they are: " + ", ".join(unlisted)] if unlisted else [])
         ) or None
     cases.append(("the formatted texts are those of LV_FORMATTED_TEXTS", problem))
+
+    # The formats the sources show as they are (ui_format refuses the other way round when compiling).
+    shown = set()
+    for source in sorted((top / "src").rglob("*.cpp")) + sorted((top / "src").rglob("*.h")):
+        for m in taken_as_it_is.finditer(source.read_text(encoding="utf-8")):
+            name = m.group(1) or m.group(2)
+            if name in formatted:
+                shown.add("%s in %s" % (name, source.relative_to(top)))
+    cases.append(("no formatted text is shown as it is",
+                  "shown as it is, where %% would show as two signs: " + ", ".join(sorted(shown)) if shown else None))
     for tag in tags:
         langid, texts, problems = read_table(res / "lang" / (tag + ".rc"))
         if tag not in langids:
