@@ -59,4 +59,18 @@
 #define IDS_FIRST 1
 #define IDS_LAST 39
 
+/* The texts that go through a printf-style formatter: the code takes them
+   only with ui_format (lang/ui_text.h), which refuses an id not listed
+   here, and tests/string_table_check.py reads this list. In these a percent
+   sign is written %%; every other text is shown as it is (a button, the
+   status, the close question, a text passed into another one), where %%
+   would show as two signs. */
+#define LV_FORMATTED_TEXTS(X) \
+    X(IDS_WINDOW_TITLE) X(IDS_INTRO) \
+    X(IDS_SETUP_FAILED) X(IDS_PARTS_MISSING) X(IDS_SETUP_PATH_TOO_LONG) X(IDS_PIPE_FAILED) \
+    X(IDS_PYTHON_NOT_STARTED) X(IDS_SETUP_OUT_OF_MEMORY) X(IDS_SETUP_OUTPUT_UNREADABLE) \
+    X(IDS_FOLDER_NOT_PLAIN) X(IDS_FOLDER_TOO_LONG) X(IDS_FOLDER_NOT_WRITABLE) \
+    X(IDS_GAME_NOT_STARTED) X(IDS_GAME_STOPPED) \
+    X(IDS_CRASH_WITH_DUMP) X(IDS_CRASH_WITHOUT_DUMP)
+
 #endif

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Tests the test run's own machinery on fabricated cases: tests/summarize.py
-on results folders made here, and tests/wine_gtest.sh with a fake `wine`
-that writes a given report and output, ends with a given status, or hangs.
+on results folders made here, tests/wine_gtest.sh with a fake `wine`
+that writes a given report and output, ends with a given status, or hangs,
+and tests/string_table_check.py on string tables made here.
 Each case is a way the run could be fooled (a crash after the report, a
 disabled test, a stale report, a retry for the wrong cause, a skip that CI
-must not allow, a hung stage); it checks the closing line's counts and the
-line that names the fault.
+must not allow, a hung stage, a percent sign that shows wrong); it checks
+the closing line's counts and the line that names the fault.
 
     python3 tests/machinery_test.py --junit <report.xml>
 """
@@ -162,6 +163,51 @@ WINE_CASES = [
 ]
 
 
+# string_table_check.py on a resource folder of two texts, one formatted
+# (LV_FORMATTED_TEXTS) and one shown as it is, in English and German:
+# (case, English texts, German texts, the failure lines it must print, none
+# when it must pass).
+TABLE_IDS = """#define IDS_DONE 1
+#define IDS_STOP 2
+#define IDS_FIRST 1
+#define IDS_LAST 2
+#define LV_FORMATTED_TEXTS(X) \\
+    X(IDS_DONE)
+"""
+ENGLISH = {"IDS_DONE": "Done in %ls (100%%).", "IDS_STOP": "Stop at 100%"}
+TABLE_CASES = [
+    ("a_percent_sign_as_each_text_shows_it_passes",
+     ENGLISH, {"IDS_DONE": "Fertig in %ls (100 %%).", "IDS_STOP": "Bei 100 % anhalten"}, []),
+    ("a_doubled_sign_in_a_text_shown_as_it_is_fails",
+     ENGLISH, {"IDS_DONE": "Fertig in %ls (100 %%).", "IDS_STOP": "Bei 100 %% anhalten"},
+     ["FAIL de: placeholders", "IDS_STOP is shown as it is, where %% shows as written"]),
+    ("a_bare_sign_in_a_formatted_text_fails",
+     ENGLISH, {"IDS_DONE": "Fertig in %ls (100 %).", "IDS_STOP": "Bei 100 % anhalten"},
+     ["FAIL de: placeholders", "IDS_DONE is formatted and has a % that is no placeholder"]),
+    ("a_placeholder_in_a_text_not_listed_as_formatted_fails",
+     dict(ENGLISH, IDS_STOP="Stop at %ls"), {"IDS_DONE": "Fertig in %ls (100 %%).", "IDS_STOP": "Bei %ls anhalten"},
+     ["English has placeholders in texts shown as they are: IDS_STOP"]),
+]
+
+
+def table_file(language, texts):
+    rows = "".join('    %s, "%s"\n' % item for item in texts.items())
+    return "#pragma code_page(65001)\nLANGUAGE %s\n\nSTRINGTABLE\nBEGIN\n%sEND\n" % (language, rows)
+
+
+def table_check(folder, english, german):
+    """(exit status, printed lines) of string_table_check.py on these tables."""
+    res = folder / "res"
+    (res / "lang").mkdir(parents=True)
+    (res / "text_ids.h").write_text(TABLE_IDS)
+    (res / "strings.rc").write_text('#include "lang/en.rc"\n#include "lang/de.rc"\n')
+    (res / "lang" / "en.rc").write_text(table_file("0x09, 0x01", english))
+    (res / "lang" / "de.rc").write_text(table_file("0x07, 0x01", german), encoding="utf-8")
+    run = subprocess.run([sys.executable, str(here / "string_table_check.py"), str(folder), "--res", str(res),
+                          "--junit", str(folder / "report.xml")], capture_output=True, text=True, timeout=60)
+    return run.returncode, run.stdout.splitlines()
+
+
 def fill(results, reports, stages, extra):
     for name, text in reports.items():
         (results / f"{name}.xml").write_text(text)
@@ -211,6 +257,13 @@ def main():
             if retried != must_retry:
                 problem = (problem or "") + "; run again: %s, want %s" % (retried, must_retry)
             cases.append(("wine_gtest_" + name, problem))
+
+        for name, english, german, lines in TABLE_CASES:
+            status, printed = table_check(tmp / "tables" / name, english, german)
+            problems = ["status %d, want %d" % (status, 1 if lines else 0)] if status != (1 if lines else 0) else []
+            problems += ["no line with %r" % want for want in lines if not any(want in line for line in printed)]
+            cases.append(("string_table_check_" + name,
+                          "; ".join(problems) + "\n" + "\n".join(printed) if problems else None))
     return report("Machinery", cases, args.junit)
 
 

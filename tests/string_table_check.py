@@ -1,10 +1,15 @@
 """Checks the string tables in res/lang against English (res/lang/en.rc):
 every language is added to res/strings.rc once, declares the LANGID the
-launcher knows it by, and has every text of English and no other; each text
-has English's placeholders, the same kinds in the same order (the launcher
-formats every language with the same arguments), and no other '%'; the
-catalogue number, the file type and the product name stay as they are.
-    python3 tests/string_table_check.py BUILD_DIR --junit report.xml
+launcher knows it by, and has every text of English and no other. The texts
+that the launcher formats are those of LV_FORMATTED_TEXTS in res/text_ids.h
+(the list the code takes them by, lang/ui_text.h; the sources never show
+one as it is): each has English's placeholders, the same kinds in the same
+order (the launcher formats every language with the same arguments), and
+writes a percent sign as %%. Every other text is shown as it is: a % there
+is one sign, and %% would show as two, as a placeholder would show as
+written. The catalogue number, the file type and the product name stay as
+they are.
+    python3 tests/string_table_check.py BUILD_DIR --junit report.xml [--res RES_DIR]
 """
 import argparse
 import pathlib
@@ -15,7 +20,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check_report import report  # noqa: E402
 
 top = pathlib.Path(__file__).resolve().parent.parent
-res = top / "res"
 
 # The tags and LANGIDs the launcher knows, from its one table.
 language_table = top / "src" / "lang" / "languages.inc"
@@ -24,18 +28,26 @@ langids = {m.group(1): int(m.group(2), 16) for m in
 
 # A printf conversion as the launcher's formats use them.
 conversion = re.compile(r"%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:hs|ls|lu|lx|d|u|ls|s|x|lX|X))")
+# Where the sources take a text to show as it is, by its id.
+taken_as_it_is = re.compile(r"\b(?:ui_text|ui_text_english)\(\s*(IDS_\w+)\s*\)|\breport_ui_text\([^;]*?\b(IDS_\w+)")
+# What a text shown as it is must not hold: a doubled sign, or a placeholder
+# of the kinds the launcher's formats use, either of which shows as written.
+shown_as_written = re.compile(r"%%|%(?:l[sux]|l?[duxX]|h?s)")
 entry = re.compile(r'^\s*(IDS_\w+)\s*,\s*"((?:[^"]|"")*)"\s*$')
 # Texts that stay as they are in every language, where English has them.
 fixed = ["VSPH-00417", ".iso", "Lornvale Dizido", "logs\\\\launcher.log", "logs\\\\play.log",
          "logs\\\\launcher-crash.dmp", "README.txt", "Lornvale.exe", "--setup", "C:\\\\Games"]
 
 
-def read_ids():
-    ids = {}
-    for m in re.finditer(r"#define\s+(IDS_\w+)\s+(\d+)", (res / "text_ids.h").read_text()):
+def read_ids(res):
+    """({id name: number}, [names in LV_FORMATTED_TEXTS] or None when it is missing)"""
+    ids, source = {}, (res / "text_ids.h").read_text()
+    for m in re.finditer(r"^#define\s+(IDS_\w+)\s+(\d+)", source, re.M):
         if m.group(1) not in ("IDS_FIRST", "IDS_LAST"):
             ids[m.group(1)] = int(m.group(2))
-    return ids
+    m = re.search(r"^#define\s+LV_FORMATTED_TEXTS\(X\)((?:.*\\\n)*.*)$", source, re.M)
+    formatted = re.findall(r"X\((IDS_\w+)\)", m.group(1)) if m else None
+    return ids, formatted
 
 
 def read_table(path):
@@ -81,9 +93,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--junit", required=True)
+    parser.add_argument("--res", help="the resource folder (res in this tree)")
     args = parser.parse_args()
+    res = pathlib.Path(args.res) if args.res else top / "res"
     cases = []
-    ids = read_ids()
+    ids, formatted = read_ids(res)
     numbers = sorted(ids.values())
     problem = None
     if numbers != list(range(1, len(numbers) + 1)):
@@ -106,6 +120,29 @@ def main():
     cases.append(("the language table read whole", problem))
 
     _, english, english_problems = read_table(res / "lang" / "en.rc")
+    problem = None
+    if formatted is None:
+        problem = "res/text_ids.h has no LV_FORMATTED_TEXTS(X) list"
+        formatted = []
+    else:
+        unknown = [name for name in formatted if name not in ids]
+        unlisted = [name for name in sorted(english, key=lambda n: ids.get(n, 0))
+                    if kinds(english[name]) and name not in formatted]
+        problem = "; ".join(
+            (["LV_FORMATTED_TEXTS names no text: " + ", ".join(unknown)] if unknown else []) +
+            (["English has placeholders in texts shown as they are: " + ", ".join(unlisted)] if unlisted else [])
+        ) or None
+    cases.append(("the formatted texts are those of LV_FORMATTED_TEXTS", problem))
+
+    # The formats the sources show as they are (ui_format refuses the other way round when compiling).
+    shown = set()
+    for source in sorted((top / "src").rglob("*.cpp")) + sorted((top / "src").rglob("*.h")):
+        for m in taken_as_it_is.finditer(source.read_text(encoding="utf-8")):
+            name = m.group(1) or m.group(2)
+            if name in formatted:
+                shown.add("%s in %s" % (name, source.relative_to(top)))
+    cases.append(("no formatted text is shown as it is",
+                  "shown as it is, where %% would show as two signs: " + ", ".join(sorted(shown)) if shown else None))
     for tag in tags:
         langid, texts, problems = read_table(res / "lang" / (tag + ".rc"))
         if tag not in langids:
@@ -124,11 +161,16 @@ def main():
         bad = []
         for name in sorted(set(texts) & set(english), key=ids.get):
             text, original = texts[name], english[name]
-            if kinds(text) != kinds(original):
-                bad.append("%s has %s, English %s" % (name, kinds(text) or "none", kinds(original) or "none"))
-            stray = conversion.sub("", text).count("%")
-            if stray:
-                bad.append("%s has a %% that is no placeholder (write %%%% for one)" % name)
+            if name in formatted:
+                if kinds(text) != kinds(original):
+                    bad.append("%s has %s, English %s" % (name, kinds(text) or "none", kinds(original) or "none"))
+                if conversion.sub("", text).count("%"):
+                    bad.append("%s is formatted and has a %% that is no placeholder (write %%%% for one)" % name)
+            else:
+                written = shown_as_written.findall(text)
+                if written:
+                    bad.append("%s is shown as it is, where %s shows as written (write %% for one sign)"
+                               % (name, " and ".join(written)))
             if not text.strip():
                 bad.append("%s is empty" % name)
             for word in fixed:

@@ -101,7 +101,7 @@ static int refuse_long_folder(const wchar_t* folder)
         open_log();   // fails by itself when the log's path does not fit
     else
         launcher_state.install_dir[0] = L'\0';
-    report_text(too_long_message_chars, MB_ICONERROR, IDS_FOLDER_TOO_LONG, folder);
+    report_text<IDS_FOLDER_TOO_LONG>(too_long_message_chars, MB_ICONERROR, folder);
     return exit_folder_unusable;
 }
 
@@ -177,7 +177,7 @@ int launcher_main(HINSTANCE instance)
     static wchar_t folder[module_path_chars];
     read_module_folder(folder, module_path_chars);   // the longest path Windows has: never cut
     if (!is_plain(folder)) {
-        report_text(not_plain_message_chars, MB_ICONERROR, IDS_FOLDER_NOT_PLAIN, folder);
+        report_text<IDS_FOLDER_NOT_PLAIN>(not_plain_message_chars, MB_ICONERROR, folder);
         return exit_folder_unusable;
     }
     if (wcslen(folder) > max_install_dir_chars(path_chars))
@@ -191,12 +191,12 @@ int launcher_main(HINSTANCE instance)
         return (int)handed_over_status;
 
     if (!open_log()) {
-        report_text(not_writable_message_chars, MB_ICONERROR, IDS_FOLDER_NOT_WRITABLE, launcher_state.install_dir);
+        report_text<IDS_FOLDER_NOT_WRITABLE>(not_writable_message_chars, MB_ICONERROR, launcher_state.install_dir);
         return exit_folder_unusable;
     }
     install_crash_report();
     if (!read_release_version()) {
-        report_text(0, MB_ICONERROR, IDS_ENGINE_MISSING);
+        report_ui_text(MB_ICONERROR, IDS_ENGINE_MISSING);
         return exit_folder_unusable;
     }
 
@@ -212,7 +212,7 @@ int launcher_main(HINSTANCE instance)
         log_printf(L"could not claim this folder: launcher.lock %hs (Windows error %lu); going on",
                    claim_failure.what, claim_failure.error);
     if (iso_path_too_long) {
-        report_text(0, MB_ICONERROR, IDS_IMAGE_PATH_TOO_LONG);
+        report_ui_text(MB_ICONERROR, IDS_IMAGE_PATH_TOO_LONG);
         return exit_failure;
     }
     create_setup_job();

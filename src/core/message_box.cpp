@@ -17,20 +17,19 @@ void report_message_shown(const wchar_t* logged, const wchar_t* shown, UINT icon
     show_message(shown, icon);
 }
 
-void report_text(size_t cap, UINT icon, unsigned id, ...)
+void report_ui_text(UINT icon, unsigned id)
+{
+    report_message_shown(ui_text_english(id), ui_text(id), icon);
+}
+
+void report_formatted(size_t cap, UINT icon, const wchar_t* english, const wchar_t* shown, ...)
 {
     const size_t shown_chars_max = 4096;
-    const wchar_t* english = ui_text_english(id);
-    const wchar_t* shown = ui_text(id);
-    if (cap == 0) {
-        report_message_shown(english, shown, icon);
-        return;
-    }
     wchar_t logged_text[shown_chars_max], shown_text[shown_chars_max];
     size_t logged_cap = cap < shown_chars_max ? cap : shown_chars_max;
     size_t shown_cap = cap + report_text_slack < shown_chars_max ? cap + report_text_slack : shown_chars_max;
     va_list args, again;
-    va_start(args, id);
+    va_start(args, shown);
     va_copy(again, args);
     format_text_v(logged_text, logged_cap, english, args);
     format_text_v(shown_text, shown_cap, shown, again);

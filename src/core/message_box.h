@@ -2,6 +2,7 @@
 // by the launcher window while it exists, and the line each one leaves in
 // the launcher log.
 #pragma once
+#include "lang/ui_text.h"
 #include <windows.h>
 #include <stddef.h>
 
@@ -13,12 +14,22 @@ void report_message(const wchar_t* text, UINT icon);
 // the box shows (the player's language).
 void report_message_shown(const wchar_t* logged, const wchar_t* shown, UINT icon);
 
-// report_message of a text of the string tables (lang/ui_text.h), formatted
-// with the arguments: the log gets its English form cut at cap characters
-// (0: the text as it is), the box the chosen language's, which may be
-// longer than English by up to report_text_slack characters.
+// report_message of a text of the string tables (lang/ui_text.h) shown as
+// it is: the log gets its English form, the box the chosen language's.
+void report_ui_text(UINT icon, unsigned id);
+
+// report_message of a format of the string tables (ui_format), formatted
+// with the arguments: the log gets its English form cut at cap characters,
+// the box the chosen language's, which may be longer than English by up to
+// report_text_slack characters.
 enum { report_text_slack = 1024 };
-void report_text(size_t cap, UINT icon, unsigned id, ...);
+void report_formatted(size_t cap, UINT icon, const wchar_t* english, const wchar_t* shown, ...);
+
+template <unsigned id, class... Args>
+void report_text(size_t cap, UINT icon, Args... args)
+{
+    report_formatted(cap, icon, ui_format_english<id>(), ui_format<id>(), args...);
+}
 
 // The box of report_message alone, for a text already logged.
 void show_message(const wchar_t* text, UINT icon);

@@ -46,7 +46,7 @@ static void close_if_valid(HANDLE h)
 
 static int report_start_failure(DWORD error)
 {
-    report_text(start_failure_chars, MB_ICONERROR | MB_SETFOREGROUND, IDS_GAME_NOT_STARTED, error);
+    report_text<IDS_GAME_NOT_STARTED>(start_failure_chars, MB_ICONERROR | MB_SETFOREGROUND, error);
     return exit_failure;
 }
 
@@ -137,9 +137,9 @@ static int report_end(DWORD exit_code, const stop_lines* lines)
 
     // The log keeps the report in English; the player reads it in the chosen language.
     wchar_t logged[stop_report_chars], shown[stop_report_chars + report_text_slack];
-    format_text(logged, stop_report_chars, ui_text_english(IDS_GAME_STOPPED), exit_code,
+    format_text(logged, stop_report_chars, ui_format_english<IDS_GAME_STOPPED>(), exit_code,
                 reported_id ? ui_text_english(reported_id) : text, launcher_state.install_dir);
-    format_text(shown, stop_report_chars + report_text_slack, ui_text(IDS_GAME_STOPPED), exit_code,
+    format_text(shown, stop_report_chars + report_text_slack, ui_format<IDS_GAME_STOPPED>(), exit_code,
                 reported_id ? ui_text(reported_id) : text, launcher_state.install_dir);
     report_message_shown(logged, shown, MB_ICONWARNING | MB_SETFOREGROUND);
     return exit_game_stopped;

@@ -4,12 +4,39 @@
 #include "text_ids.h"
 
 // The chosen language's text of id; a text that language lacks comes in
-// English; never null (an id no table has gives an empty text). Each is a
-// format where res/text_ids.h names placeholders. Before a choice: English.
+// English; never null (an id no table has gives an empty text). Shown as it
+// is; a text listed in LV_FORMATTED_TEXTS is a format, taken with ui_format.
+// Before a choice: English.
 const wchar_t* ui_text(unsigned id);
 
 // The English text of id, for the launcher log, which stays English.
 const wchar_t* ui_text_english(unsigned id);
+
+// Whether the text of id is a format (listed in LV_FORMATTED_TEXTS, where
+// the string tables write a percent sign as %%) rather than shown as it is.
+constexpr bool ui_text_is_format(unsigned id)
+{
+#define LV_IS_ID(name) id == (name) ||
+    return LV_FORMATTED_TEXTS(LV_IS_ID) false;
+#undef LV_IS_ID
+}
+
+// ui_text and ui_text_english of a text that goes through a formatter, for
+// an id known when compiling: one not listed as a format does not compile,
+// since its tables may hold a bare percent sign.
+template <unsigned id>
+const wchar_t* ui_format()
+{
+    static_assert(ui_text_is_format(id), "a text passed to a formatter must be listed in LV_FORMATTED_TEXTS");
+    return ui_text(id);
+}
+
+template <unsigned id>
+const wchar_t* ui_format_english()
+{
+    static_assert(ui_text_is_format(id), "a text passed to a formatter must be listed in LV_FORMATTED_TEXTS");
+    return ui_text_english(id);
+}
 
 // Whether the chosen language reads right to left.
 int ui_text_rtl();

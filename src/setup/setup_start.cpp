@@ -14,7 +14,6 @@
 #include "setup/setup_job.h"
 #include "setup/setup_start.h"
 #include "setup/setup_start_seams.h"
-#include <stdarg.h>
 #include <stdlib.h>
 
 static setup_pipe* allocate_pipe()
@@ -43,16 +42,11 @@ setup_start_seams setup_seams = {
 
 // A failure of our own as the reason: error_text in English for the log,
 // error_shown in the chosen language, each formatted with the arguments.
-static void set_error(unsigned id, ...)
+template <unsigned id, class... Args>
+static void set_error(Args... args)
 {
-    va_list args, again;
-    va_start(args, id);
-    va_copy(again, args);
-    _vsnwprintf(launcher_state.error_text, error_text_chars - 1, ui_text_english(id), args);
-    _vsnwprintf(launcher_state.error_shown, error_text_chars - 1, ui_text(id), again);
-    launcher_state.error_text[error_text_chars - 1] = launcher_state.error_shown[error_text_chars - 1] = L'\0';
-    va_end(again);
-    va_end(args);
+    format_text(launcher_state.error_text, error_text_chars, ui_format_english<id>(), args...);
+    format_text(launcher_state.error_shown, error_text_chars, ui_format<id>(), args...);
 }
 
 // The disc image as an absolute path, taken relative to the launcher's
@@ -83,7 +77,7 @@ int start_setup(const wchar_t* iso_path)
                              : GetFileAttributesW(script) == INVALID_FILE_ATTRIBUTES ? script
                                                                                      : nullptr;
     if (missing) {
-        set_error(IDS_PARTS_MISSING, missing);
+        set_error<IDS_PARTS_MISSING>(missing);
         return 0;
     }
 
@@ -91,7 +85,7 @@ int start_setup(const wchar_t* iso_path)
     if (!absolute_image_path(iso_path, image, setup_command_line_chars)
         || !format_setup_command_line(command_line, setup_command_line_chars, python, script,
                                       launcher_state.install_dir, image)) {
-        set_error(IDS_SETUP_PATH_TOO_LONG);
+        set_error<IDS_SETUP_PATH_TOO_LONG>();
         return 0;
     }
 
@@ -101,7 +95,7 @@ int start_setup(const wchar_t* iso_path)
     HANDLE read_end = nullptr, write_end = nullptr;
     HANDLE read_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!read_done || !create_output_pipe(&read_end, &write_end)) {
-        set_error(IDS_PIPE_FAILED, GetLastError());
+        set_error<IDS_PIPE_FAILED>(GetLastError());
         if (read_done)
             CloseHandle(read_done);
         return 0;
@@ -109,7 +103,7 @@ int start_setup(const wchar_t* iso_path)
     HANDLE nul = open_nul_input();
     PROCESS_INFORMATION started = {};
     if (!start_child(python, command_line, CREATE_NO_WINDOW | CREATE_SUSPENDED, engine, nul, write_end, &started)) {
-        set_error(IDS_PYTHON_NOT_STARTED, GetLastError());
+        set_error<IDS_PYTHON_NOT_STARTED>(GetLastError());
         CloseHandle(read_end);
         CloseHandle(write_end);
         CloseHandle(read_done);
@@ -134,7 +128,7 @@ int start_setup(const wchar_t* iso_path)
         CloseHandle(read_end);
         CloseHandle(read_done);
         CloseHandle(process);
-        set_error(IDS_SETUP_OUT_OF_MEMORY);
+        set_error<IDS_SETUP_OUT_OF_MEMORY>();
         return 0;
     }
 
@@ -172,7 +166,7 @@ int start_setup(const wchar_t* iso_path)
         launcher_state.setup_done = was_done;
         launcher_state.setup_need_iso = was_need_iso;
         launcher_state.setup_running = was_running;
-        set_error(IDS_SETUP_OUTPUT_UNREADABLE, error);
+        set_error<IDS_SETUP_OUTPUT_UNREADABLE>(error);
         return 0;
     }
     CloseHandle(reader);   // detached: nothing waits for the reader

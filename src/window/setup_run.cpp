@@ -253,9 +253,9 @@ static void on_setup_ended(HWND window, DWORD status)
     } else {
         int reason = launcher_state.error_text[0] != 0;
         wchar_t logged[failure_message_chars], shown[failure_message_chars + report_text_slack];
-        format_text(logged, failure_message_chars, ui_text_english(IDS_SETUP_FAILED),
+        format_text(logged, failure_message_chars, ui_format_english<IDS_SETUP_FAILED>(),
                     reason ? launcher_state.error_text : ui_text_english(IDS_BUILD_STOPPED), launcher_state.install_dir);
-        format_text(shown, failure_message_chars + report_text_slack, ui_text(IDS_SETUP_FAILED),
+        format_text(shown, failure_message_chars + report_text_slack, ui_format<IDS_SETUP_FAILED>(),
                     reason ? shown_error_text() : ui_text(IDS_BUILD_STOPPED), launcher_state.install_dir);
         show_status(ui_text(IDS_STATUS_STOPPED));
         report_failure(logged, shown);
