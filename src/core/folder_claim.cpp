@@ -34,7 +34,7 @@ struct file_identity {
 };
 
 static HANDLE held_lock;   // ours for the rest of our life; never inheritable
-static HANDLE held_mark;   // the folder's guard in this session (take_folder_guard), for our whole life
+static HANDLE held_guard;   // the folder's guard in this session (take_folder_guard), for our whole life
 static int held_writable;  // held_lock may write: else the record goes in through a handle of its own
 static file_identity held_identity;
 static wchar_t held_path[path_chars];
@@ -292,7 +292,7 @@ static int owned_by_us(HANDLE object, PSID user)
 static guard_finding take_folder_guard(DWORD* error)
 {
     *error = 0;
-    if (held_mark)
+    if (held_guard)
         return guard_ours;
     wchar_t name[96];
     form_guard_name(name, 96);
@@ -312,7 +312,7 @@ static guard_finding take_folder_guard(DWORD* error)
         return guard_stranger;
     }
     if (created != ERROR_ALREADY_EXISTS) {
-        held_mark = guard;
+        held_guard = guard;
         return guard_ours;
     }
     int ours = owned_by_us(guard, user);
@@ -335,7 +335,7 @@ enum holder_finding {
 };
 
 // Looks at process_id, a record's process: whether the lock file beside its
-// program is the file ours (by volume and file index, whatever path led to
+// program is the file ours (by volume and file id, whatever path led to
 // it), locked and naming holder_id. For a second start, proof that the
 // holder is a launcher of this folder; for the holder, that a second start's
 // program lies in its folder (every path to that folder meets the same
@@ -502,9 +502,9 @@ static void describe(holder_finding finding, const lock_record& holder, DWORD er
 // should it have come to us first.
 static void let_go_of_guard()
 {
-    if (held_mark)
-        CloseHandle(held_mark);
-    held_mark = nullptr;
+    if (held_guard)
+        CloseHandle(held_guard);
+    held_guard = nullptr;
 }
 
 // A start whose lock file did not hold, in a folder whose guard another
@@ -609,10 +609,10 @@ void let_go_of_folder()
     AcquireSRWLockExclusive(&record_lock);
     if (held_lock)
         CloseHandle(held_lock);
-    if (held_mark)
-        CloseHandle(held_mark);
+    if (held_guard)
+        CloseHandle(held_guard);
     held_lock = nullptr;
-    held_mark = nullptr;
+    held_guard = nullptr;
     held_writable = 0;
     record_written = 0;
     published_window = nullptr;

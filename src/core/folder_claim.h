@@ -14,8 +14,10 @@
 // a launcher holds it, nobody can open it to delete or rename it (a sync
 // client that replaces it, a cleaner, Explorer's Delete fail or try again),
 // so the name stays with the lock. Should it go all the same (a file system
-// that keeps no sharing rules), a named mutex after the folder's identity
-// still keeps later starts of this session out. A backup or sync client that copies it or
+// that keeps no sharing rules), or the file not be had at all (a folder at
+// its name, another program's handle that shares nothing), the folder's
+// guard, a named mutex after the folder's identity, still keeps later starts
+// of this session out. A backup or sync client that copies it or
 // a player's tool that reads it never keeps a launcher from taking the lock.
 // The name is opened as it is, never followed: a hard link to another file
 // or a reparse point there is not ours, and is never written.
