@@ -4,6 +4,7 @@
 #include "core/release_paths.h"
 #include "claim/second_start.h"
 #include "core/log.h"
+#include "core/private_object.h"
 #include <wchar.h>
 
 enum {
@@ -20,15 +21,20 @@ enum {
 // a locked range), yet within what any file system can lock.
 static const DWORD locked_byte_at = 0x7FFFFFFF;
 
-folder_claim_seams claim_seams = {CreateFileW, GetFileInformationByHandle, OpenProcess};
+folder_claim_seams claim_seams = {CreateFileW, GetFileInformationByHandle, GetFileInformationByHandleEx,
+                                  OpenProcess, CreateMutexW};
 
-// Which file a handle is open on, whatever the path that led to it.
+// Which file a handle is open on, whatever the path that led to it: the
+// 128-bit file id with its volume's serial number, which every file system
+// that has one keeps unique; else (a file system without, such as FAT) the
+// 64-bit index, which ReFS (Dev Drives) does not keep unique.
 struct file_identity {
-    DWORD volume, index_high, index_low;
+    int wide;   // the 128-bit id; else the 64-bit index in id_low
+    ULONGLONG volume, id_high, id_low;
 };
 
 static HANDLE held_lock;   // ours for the rest of our life; never inheritable
-static HANDLE held_mark;   // the folder's mark on this PC (hold_folder_mark), as long as held_lock
+static HANDLE held_guard;   // the folder's guard in this session (take_folder_guard), for our whole life
 static int held_writable;  // held_lock may write: else the record goes in through a handle of its own
 static file_identity held_identity;
 static wchar_t held_path[path_chars];
@@ -40,6 +46,11 @@ static HWND published_window;
 static int record_written;
 static HANDLE record_timer;
 
+static folder_claim_failure failed_with(const char* what, DWORD error)
+{
+    return {what, error, 0, 0};
+}
+
 static HANDLE open_lock_file(const wchar_t* path, DWORD access, DWORD disposition)
 {
     // The name itself: a reparse point there is opened, not followed.
@@ -49,22 +60,54 @@ static HANDLE open_lock_file(const wchar_t* path, DWORD access, DWORD dispositio
 
 static int same_file(const file_identity& a, const file_identity& b)
 {
-    return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+    return a.wide == b.wide && a.volume == b.volume && a.id_high == b.id_high && a.id_low == b.id_low;
 }
+
+// The identity of an open file or folder, and what BY_HANDLE_FILE_INFORMATION
+// says of it. Returns 0 with the Windows error set when neither query answers.
+static int identify(HANDLE file, file_identity* identity, BY_HANDLE_FILE_INFORMATION* info)
+{
+    if (!claim_seams.query(file, info))
+        return 0;
+    FILE_ID_INFO id;
+    if (claim_seams.query_ex(file, FileIdInfo, &id, sizeof id)) {
+        ULONGLONG high = 0, low = 0;
+        for (int i = 0; i < 8; ++i) {
+            low |= (ULONGLONG)id.FileId.Identifier[i] << (8 * i);
+            high |= (ULONGLONG)id.FileId.Identifier[8 + i] << (8 * i);
+        }
+        *identity = {1, id.VolumeSerialNumber, high, low};
+    } else {
+        *identity = {0, info->dwVolumeSerialNumber, 0, (ULONGLONG)info->nFileIndexHigh << 32 | info->nFileIndexLow};
+    }
+    return 1;
+}
+
+enum file_kind {
+    file_unknown,   // what it is cannot be asked: the Windows error is set
+    file_plain,
+    file_linked,    // another name of a file, a reparse point or a folder
+};
 
 // Whether an open lock file is a plain file of one name, and which file it
 // is. A hard link (more than one name) or a reparse point leads to a file
 // that may be anything of anyone's: never ours to write or cut.
-static int is_plain_file(HANDLE file, file_identity* identity, DWORD* attributes)
+static file_kind kind_of_file(HANDLE file, file_identity* identity, DWORD* attributes)
 {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!claim_seams.query(file, &info))
-        return 0;
-    *identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    if (!identify(file, identity, &info))
+        return file_unknown;
     if (attributes)
         *attributes = info.dwFileAttributes;
     return info.nNumberOfLinks == 1
-           && !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
+                   && !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+               ? file_plain
+               : file_linked;
+}
+
+static int is_plain_file(HANDLE file, file_identity* identity, DWORD* attributes)
+{
+    return kind_of_file(file, identity, attributes) == file_plain;
 }
 
 // A read-only leftover (a copy tool or the player marked it) is made
@@ -182,39 +225,102 @@ static int is_locked(HANDLE file)
     return !lock_range(file) && GetLastError() == ERROR_LOCK_VIOLATION;
 }
 
-// A second hold on the folder beside the file, for a name that goes all the
-// same (a file system that keeps no sharing rules, such as a share's own
-// server side): a named mutex after the folder's identity (volume serial
-// number and file index), in this session. A launcher of this folder whose
-// lock file's name went still holds it. Returns 0 when another process
-// holds the mark (or one we may not open, another account's); 1 when it is
-// ours now, or when the folder gives no name for it (the file alone holds
-// then).
-static int hold_folder_mark()
+// The folder's guard: a named mutex after the folder's identity, in this
+// session, taken whatever becomes of the lock file. While the file holds, it
+// keeps out a launcher of this folder whose lock file's name went all the
+// same (a file system that keeps no sharing rules); when the file cannot be
+// opened or locked at all (a folder at its name, another program's handle
+// that shares nothing), it alone keeps later starts out.
+//
+// Any program of the session may make an object of that name first. Ours
+// carries the launcher's user as its owner and grants that user alone: an
+// object of that name that another owner made, or that we may not open, is
+// a stranger's. It never refuses the player (the lock file still holds
+// when it can), and the log says that the guard is missing. A program of
+// the player's own account could pass for a launcher, as it could lock the
+// file's byte: it may stop anything of the player's anyway.
+enum guard_finding {
+    guard_ours,
+    guard_held,       // a launcher of this player holds the folder
+    guard_stranger,   // another owner's object, or one we may not open: no guard
+};
+
+// The guard's name: the folder's identity, or, when the folder tells none,
+// its path (plain ASCII, by the folder check), folded to upper case.
+static void form_guard_name(wchar_t* name, size_t cap)
 {
-    HANDLE folder = CreateFileW(launcher_state.install_dir, FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
-        return 1;
+    HANDLE folder = claim_seams.open(launcher_state.install_dir, FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    file_identity identity = {};
     BY_HANDLE_FILE_INFORMATION info;
-    int known = GetFileInformationByHandle(folder, &info);
-    CloseHandle(folder);
-    if (!known)
-        return 1;
-    wchar_t name[64];
-    format_text(name, 64, L"Local\\Lornvale-folder-%08lx-%08lx%08lx", (unsigned long)info.dwVolumeSerialNumber,
-                (unsigned long)info.nFileIndexHigh, (unsigned long)info.nFileIndexLow);
-    HANDLE mark = CreateMutexW(nullptr, FALSE, name);
-    DWORD error = GetLastError();
-    if (mark && error == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mark);
-        return 0;
+    int known = folder != INVALID_HANDLE_VALUE && identify(folder, &identity, &info);
+    if (folder != INVALID_HANDLE_VALUE)
+        CloseHandle(folder);
+    if (known && identity.wide) {
+        format_text(name, cap, L"Local\\Lornvale-folder-%016llx-%016llx%016llx", identity.volume, identity.id_high,
+                    identity.id_low);
+        return;
     }
-    if (!mark)
-        return error != ERROR_ACCESS_DENIED;
-    held_mark = mark;
-    return 1;
+    if (known) {
+        format_text(name, cap, L"Local\\Lornvale-folder-%08lx-%016llx", (unsigned long)identity.volume,
+                    identity.id_low);
+        return;
+    }
+    ULONGLONG hash = 14695981039346656037ull;   // FNV-1a
+    for (const wchar_t* c = launcher_state.install_dir; *c; ++c) {
+        hash ^= (ULONGLONG)(*c >= L'a' && *c <= L'z' ? *c - (L'a' - L'A') : *c);
+        hash *= 1099511628211ull;
+    }
+    format_text(name, cap, L"Local\\Lornvale-folder-path-%016llx", hash);
+}
+
+// Whether an object of the guard's name is owned by the user of our token,
+// as every launcher's guard is.
+static int owned_by_us(HANDLE object, PSID user)
+{
+    alignas(8) BYTE descriptor[256];
+    DWORD needed = 0;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    return GetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, descriptor, sizeof descriptor, &needed)
+           && GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner && EqualSid(owner, user);
+}
+
+// Takes the folder's guard, or tells who has it. On guard_stranger, *error
+// is what Windows said (ERROR_ALREADY_EXISTS for another owner's object).
+static guard_finding take_folder_guard(DWORD* error)
+{
+    *error = 0;
+    if (held_guard)
+        return guard_ours;
+    wchar_t name[96];
+    form_guard_name(name, 96);
+    static user_only_security security;
+    if (!make_user_only_security(&security)) {
+        *error = GetLastError();
+        return guard_stranger;
+    }
+    PSID user = ((TOKEN_USER*)security.user)->User.Sid;
+    SetSecurityDescriptorOwner(&security.descriptor, user, FALSE);
+    HANDLE guard = claim_seams.create_guard(&security.attributes, FALSE, name);
+    DWORD created = GetLastError();
+    if (!guard) {
+        // ERROR_ACCESS_DENIED: an object that grants us nothing;
+        // ERROR_INVALID_HANDLE: an object of that name but another kind.
+        *error = created;
+        return guard_stranger;
+    }
+    if (created != ERROR_ALREADY_EXISTS) {
+        held_guard = guard;
+        return guard_ours;
+    }
+    int ours = owned_by_us(guard, user);
+    CloseHandle(guard);
+    if (ours)
+        return guard_held;
+    *error = ERROR_ALREADY_EXISTS;
+    return guard_stranger;
 }
 
 // What a record's process is to a lock file (ours).
@@ -224,11 +330,12 @@ enum holder_finding {
     holder_unseen,           // its process cannot be opened: another account's, another PC's
     holder_elsewhere,        // a live process, but not a launcher that holds this file
     holder_behind_link,      // the locked name is a link: no record of it leads anywhere
-    holder_name_gone,        // the file was free, but a launcher holds the folder's mark
+    holder_unidentified,     // the locked file tells not what it is
+    holder_name_gone,        // the file was free, but a launcher holds the folder's guard
 };
 
 // Looks at process_id, a record's process: whether the lock file beside its
-// program is the file ours (by volume and file index, whatever path led to
+// program is the file ours (by volume and file id, whatever path led to
 // it), locked and naming holder_id. For a second start, proof that the
 // holder is a launcher of this folder; for the holder, that a second start's
 // program lies in its folder (every path to that folder meets the same
@@ -288,11 +395,13 @@ enum claim_outcome {
 };
 
 // One try at the claim. On claim_held, *failure is set when our record
-// could not be written.
+// could not be written, and *guard_failure when the folder's guard is a
+// stranger's (what Windows said of it).
 static claim_outcome try_claim(const wchar_t* path, lock_record* holder, holder_finding* finding,
-                               DWORD* finding_error, folder_claim_failure* failure)
+                               DWORD* finding_error, folder_claim_failure* failure, DWORD* guard_failure)
 {
     *failure = {};
+    *guard_failure = 0;
     HANDLE file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED && clear_read_only(path))
         file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
@@ -303,23 +412,32 @@ static claim_outcome try_claim(const wchar_t* path, lock_record* holder, holder_
     if (!writable)
         file = open_lock_file(path, GENERIC_READ, OPEN_ALWAYS);
     if (file == INVALID_HANDLE_VALUE) {
-        *failure = {"cannot be opened", open_error};
+        *failure = failed_with("cannot be opened", open_error);
         return claim_failed;
     }
     file_identity identity = {};
-    int plain = is_plain_file(file, &identity, nullptr);
+    file_kind kind = kind_of_file(file, &identity, nullptr);
+    DWORD kind_error = kind == file_unknown ? GetLastError() : 0;
     if (lock_range(file)) {
-        if (!plain) {
+        if (kind == file_unknown) {
+            // Nothing tells whether it is ours to write: let go of it.
+            CloseHandle(file);
+            *failure = failed_with("cannot be identified", kind_error);
+            return claim_failed;
+        }
+        if (kind == file_linked) {
             // Another file's name, or a reparse point: never written. The
             // name alone goes (deleting a link or reparse point leaves what
             // it leads to as it is), and a fresh file of ours takes its place.
             CloseHandle(file);
             if (DeleteFileW(path))
                 return claim_again;
-            *failure = {"is a link to another file and cannot be removed", GetLastError()};
+            *failure = failed_with("is a link to another file and cannot be removed", GetLastError());
             return claim_failed;
         }
-        if (!hold_folder_mark()) {
+        DWORD guard_error = 0;
+        guard_finding guard = take_folder_guard(&guard_error);
+        if (guard == guard_held) {
             CloseHandle(file);
             *finding = holder_name_gone;
             return claim_taken;
@@ -330,19 +448,22 @@ static claim_outcome try_claim(const wchar_t* path, lock_record* holder, holder_
         held_identity = identity;
         // The lock is ours, record or not; the record goes in when it can.
         if (!publish_record(nullptr))
-            *failure = {"is ours, but our record cannot be written in it", GetLastError()};
+            *failure = failed_with("is ours, but our record cannot be written in it", GetLastError());
         ReleaseSRWLockExclusive(&record_lock);
+        if (guard == guard_stranger)
+            *guard_failure = guard_error;
         return claim_held;
     }
     DWORD lock_error = GetLastError();
     if (lock_error != ERROR_LOCK_VIOLATION) {
         CloseHandle(file);
-        *failure = {"cannot be locked", lock_error};
+        *failure = failed_with("cannot be locked", lock_error);
         return claim_failed;
     }
     // Locked: a launcher holds this folder. Its record tells which.
-    *finding_error = 0;
-    *finding = !plain                                           ? holder_behind_link
+    *finding_error = kind_error;
+    *finding = kind == file_unknown                                 ? holder_unidentified
+               : kind == file_linked                                ? holder_behind_link
                : !read_record(file, GetCurrentProcessId(), holder) ? holder_gone
                    : find_holder(holder->process_id, holder->process_id, identity, finding_error);
     CloseHandle(file);
@@ -362,7 +483,11 @@ static void describe(holder_finding finding, const lock_record& holder, DWORD er
         format_text(why, why_chars, L"launcher.lock is locked, but its record names process %lu, which is no launcher of this folder", id);
         break;
     case holder_name_gone:
-        format_text(why, why_chars, L"its launcher.lock was moved or deleted, but it holds the folder");
+        format_text(why, why_chars, L"launcher.lock is not locked, but another launcher holds the folder");
+        break;
+    case holder_unidentified:
+        format_text(why, why_chars, L"launcher.lock is locked, but it cannot be identified (Windows error %lu)",
+                    (unsigned long)error);
         break;
     case holder_behind_link:
         format_text(why, why_chars, L"launcher.lock is locked, but it is a link to another file");
@@ -373,49 +498,89 @@ static void describe(holder_finding finding, const lock_record& holder, DWORD er
     }
 }
 
+// Gives up what a start that does not go on took of the folder: the guard,
+// should it have come to us first.
+static void let_go_of_guard()
+{
+    if (held_guard)
+        CloseHandle(held_guard);
+    held_guard = nullptr;
+}
+
+// A start whose lock file did not hold, in a folder whose guard another
+// launcher holds.
+static DWORD refuse_for_guard(const folder_claim_failure& file_failure)
+{
+    wchar_t why[why_chars];
+    format_text(why, why_chars, L"launcher.lock %hs (Windows error %lu), but another launcher holds the folder",
+                file_failure.what, (unsigned long)file_failure.error);
+    return refuse_second_start(why);
+}
+
 int claim_release_folder(DWORD* status, folder_claim_failure* failure)
 {
     *failure = {};
     wchar_t* path = held_path;
-    if (!form_path(path, rel::lock_file)) {
-        *failure = {"cannot be opened", ERROR_FILENAME_EXCED_RANGE};
-        return 1;
-    }
+    folder_claim_failure file_failure = failed_with("cannot be opened", ERROR_FILENAME_EXCED_RANGE);
+    int file_usable = form_path(path, rel::lock_file);
     // Another program's handle on the file (a reader that shares nothing, a
     // scanner), or a launcher that has locked the file but not yet written
     // its record: tried again until the patience runs out.
     ULONGLONG since = GetTickCount64();
-    for (;;) {
+    while (file_usable) {
         lock_record holder = {};
         holder_finding finding = holder_gone;
-        DWORD finding_error = 0;
-        claim_outcome outcome = try_claim(path, &holder, &finding, &finding_error, failure);
-        if (outcome == claim_held)
+        DWORD finding_error = 0, guard_failure = 0;
+        claim_outcome outcome = try_claim(path, &holder, &finding, &finding_error, &file_failure, &guard_failure);
+        if (outcome == claim_held) {
+            *failure = file_failure;
+            failure->locked = 1;
+            failure->guard_error = guard_failure;
             return 1;
+        }
         if (outcome == claim_handed_over) {
-            *failure = {};
+            let_go_of_guard();
             *status = hand_over_to(&holder);
             return 0;
         }
         int patience_over = GetTickCount64() - since >= claim_patience_ms;
         if (outcome == claim_taken && patience_over) {
-            *failure = {};
+            let_go_of_guard();
             wchar_t why[why_chars];
             describe(finding, holder, finding_error, why);
             *status = refuse_second_start(why);
             return 0;
         }
-        if (outcome == claim_again) {
-            if (!patience_over)
-                continue;
-            *failure = {"keeps leading to another file", ERROR_CANT_ACCESS_FILE};
-            return 1;
+        if (outcome == claim_again && patience_over)
+            file_failure = failed_with("keeps leading to another file", ERROR_CANT_ACCESS_FILE);
+        if (outcome == claim_failed || (outcome == claim_again && patience_over)) {
+            // The file does not hold the folder now: the guard does, taken
+            // at once so that a start meanwhile finds it held.
+            DWORD guard_error = 0;
+            guard_finding guard = take_folder_guard(&guard_error);
+            if (guard == guard_held) {
+                *status = refuse_for_guard(file_failure);
+                return 0;
+            }
+            // A folder where the file cannot even be made: nothing to wait for.
+            if (patience_over || !file_exists(path)) {
+                *failure = file_failure;
+                failure->guard_error = guard == guard_stranger ? guard_error : 0;
+                return 1;
+            }
         }
-        // A folder where the file cannot even be made: nothing to wait for.
-        if (outcome == claim_failed && (patience_over || !file_exists(path)))
-            return 1;
-        Sleep(claim_retry_ms);
+        if (outcome != claim_again)
+            Sleep(claim_retry_ms);
     }
+    DWORD guard_error = 0;
+    guard_finding guard = take_folder_guard(&guard_error);
+    if (guard == guard_held) {
+        *status = refuse_for_guard(file_failure);
+        return 0;
+    }
+    *failure = file_failure;
+    failure->guard_error = guard == guard_stranger ? guard_error : 0;
+    return 1;
 }
 
 void publish_launcher_window(HWND window)
@@ -444,10 +609,10 @@ void let_go_of_folder()
     AcquireSRWLockExclusive(&record_lock);
     if (held_lock)
         CloseHandle(held_lock);
-    if (held_mark)
-        CloseHandle(held_mark);
+    if (held_guard)
+        CloseHandle(held_guard);
     held_lock = nullptr;
-    held_mark = nullptr;
+    held_guard = nullptr;
     held_writable = 0;
     record_written = 0;
     published_window = nullptr;

@@ -79,8 +79,11 @@ DWORD hand_over_to(const lock_record* holder)
         format_text(message_line, 128, L"message: %ls", ui_text_english(told));
     log_lines_aside(lines, told ? 2 : 1);
     if (window) {
+        // Nothing here waits for the window's thread, which may be busy or
+        // stalled: a minimized window is restored by a request posted to it,
+        // and the front is given, not asked of it.
         if (IsIconic(window))
-            ShowWindow(window, SW_RESTORE);
+            ShowWindowAsync(window, SW_RESTORE);
         // A box the window shows holds it disabled: the box is what the
         // player must answer, so it takes the front and the keyboard.
         SetForegroundWindow(GetLastActivePopup(window));

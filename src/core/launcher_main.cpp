@@ -211,6 +211,13 @@ int launcher_main(HINSTANCE instance)
     if (claim_failure.what)
         log_printf(L"could not claim this folder: launcher.lock %hs (Windows error %lu); going on",
                    claim_failure.what, claim_failure.error);
+    if (claim_failure.guard_error)
+        log_printf(claim_failure.locked
+                       ? L"the folder's guard is another program's object (Windows error %lu); launcher.lock alone "
+                         L"keeps later starts out"
+                       : L"the folder's guard is another program's object (Windows error %lu); a later start may "
+                         L"run beside this one",
+                   claim_failure.guard_error);
     if (iso_path_too_long) {
         report_ui_text(MB_ICONERROR, IDS_IMAGE_PATH_TOO_LONG);
         return exit_failure;

@@ -51,11 +51,19 @@ void hold_session_for_run(HWND window, int running)
         session_seams.destroy_reason(window);
 }
 
+// ENDSESSION_CLOSEAPP: not the session's end, but a program (an installer
+// or an update, through Windows' restart manager) asking us to close because
+// it needs a file we hold.
+static const wchar_t closing_app[] = L"Windows' restart manager asked the launcher to close (an installer or an update)";
+
 LRESULT answer_session_end_query(LPARAM reason)
 {
     // Windows shows the player the reason and lets them wait for the build
     // or end it anyway; a critical end asks nobody.
-    return launcher_state.setup_running && !(reason & ENDSESSION_CRITICAL) ? FALSE : TRUE;
+    int refused = launcher_state.setup_running && !(reason & ENDSESSION_CRITICAL);
+    if (refused && (reason & ENDSESSION_CLOSEAPP))
+        log_printf(L"%ls; refused during the build", closing_app);
+    return refused ? FALSE : TRUE;
 }
 
 // The setup output that the window has not taken yet goes into the log:
@@ -84,12 +92,19 @@ static void log_untaken_output()
 
 void on_session_end(WPARAM ending, LPARAM reason)
 {
+    int closing = (reason & ENDSESSION_CLOSEAPP) != 0;
+    if (ending && closing && !launcher_state.setup_running)
+        log_printf(L"%ls", closing_app);   // nothing of ours is cut off: left to it
     if (!ending || !launcher_state.setup_running)
         return;   // the session goes on, or nothing of ours is cut off
     end_setup_script();
     log_untaken_output();
-    log_printf(L"the Windows session ended during the build (%ls); the build was stopped",
-               reason & ENDSESSION_LOGOFF ? L"log-off" : L"shut-down or restart");
+    if (closing)
+        log_printf(L"Windows' restart manager closed the launcher during the build (an installer or an update); the "
+                   L"build was stopped");
+    else
+        log_printf(L"the Windows session ended during the build (%ls); the build was stopped",
+                   reason & ENDSESSION_LOGOFF ? L"log-off" : L"shut-down or restart");
     launcher_state.setup_done = 0;
     // Windows may end us at any moment once we return: the status is ours.
     session_seams.end_process(exit_session_ended);

@@ -12,14 +12,17 @@
 void hold_session_for_run(HWND window, int running);
 
 // The answer to WM_QUERYENDSESSION: FALSE during a run, unless Windows says
-// it ends the session whatever the answer.
+// it ends the session whatever the answer. A program that asks us to close
+// (ENDSESSION_CLOSEAPP: Windows' restart manager, for an installer or an
+// update) is refused the same way during a run, and the log says so.
 LRESULT answer_session_end_query(LPARAM reason);
 
-// WM_ENDSESSION. When the session ends during a run, ends the setup script
-// with everything it started, logs the output lines the window had not
-// taken yet (waiting a moment for the reader to deliver the rest), then the
-// session's end, and ends the launcher with exit status 1 (the setup did
-// not finish), showing nothing. Otherwise changes nothing.
+// WM_ENDSESSION. When the session ends during a run, or the restart manager
+// closes us all the same, ends the setup script with everything it started,
+// logs the output lines the window had not taken yet (waiting a moment for
+// the reader to deliver the rest), then which of the two it was, and ends
+// the launcher with exit status 1 (the setup did not finish), showing
+// nothing. Otherwise changes nothing (a request to close is logged).
 void on_session_end(WPARAM ending, LPARAM reason);
 
 // The system calls, through pointers so that a test can see them. The

@@ -134,8 +134,11 @@ void cancel_run()
 
 // A new run with a disc image the player chose, dropped or had handed over.
 // Returns 1 when the run started; a start that failed has its failure in
-// error_text, for the caller to tell once nobody waits for its answer.
-static int begin_run_with_image(const wchar_t* path)
+// error_text, for the caller to tell once nobody waits for its answer. A
+// second start that waits for the hand-over's answer (reply) is answered as
+// soon as the run has started: nothing that follows can make it report a
+// run that did start as failed.
+static int begin_run_with_image(const wchar_t* path, int reply)
 {
     if (launcher_state.crashed)
         return 0;   // the open-file dialog ended after a crash
@@ -145,6 +148,8 @@ static int begin_run_with_image(const wchar_t* path)
         follow_start_failure();
         return 0;
     }
+    if (reply)
+        ReplyMessage(image_answer_run_started);
     show_running(1);
     follow_run_start();
     return 1;
@@ -158,7 +163,7 @@ static void tell_start_failure()
 
 static void start_with_image(const wchar_t* path)
 {
-    if (!begin_run_with_image(path))
+    if (!begin_run_with_image(path, 0))
         tell_start_failure();
 }
 
@@ -210,8 +215,8 @@ LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
 {
     if (!takes_image(window) || !handed_image(copy, image_path, iso_path_chars))
         return image_answer_not_taken;
-    LRESULT answer = begin_run_with_image(image_path) ? image_answer_run_started : image_answer_run_not_started;
-    ReplyMessage(answer);
+    LRESULT answer = begin_run_with_image(image_path, 1) ? image_answer_run_started : image_answer_run_not_started;
+    ReplyMessage(answer);   // once more after a start: nothing then
     if (answer != image_answer_run_started)
         tell_start_failure();
     return answer;

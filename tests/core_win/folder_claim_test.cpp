@@ -139,7 +139,7 @@ struct holder_process {
     PROCESS_INFORMATION process = {};
     const case_folder* folder = nullptr;
 
-    bool start(const case_folder& f)
+    bool start(const case_folder& f, const wchar_t* mode = L"1")
     {
         folder = &f;
         std::wstring program = f.path(L"holder.exe");
@@ -148,7 +148,7 @@ struct holder_process {
         std::wstring line = L"\"" + program + L"\" --gtest_also_run_disabled_tests --gtest_filter=FolderClaimHolder.*";
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
-        SetEnvironmentVariableW(holder_switch, L"1");
+        SetEnvironmentVariableW(holder_switch, mode);
         BOOL started = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                                       f.dir.c_str(), &startup, &process);
         SetEnvironmentVariableW(holder_switch, nullptr);
@@ -202,6 +202,7 @@ struct claim_run {
     DWORD status = 77;
     std::string what;
     DWORD error = 0;
+    DWORD guard_error = 0;
 };
 
 claim_run start_in(const case_folder& f)
@@ -213,6 +214,7 @@ claim_run start_in(const case_folder& f)
     run.went_on = claim_release_folder(&run.status, &failure);
     run.what = failure.what ? failure.what : "";
     run.error = failure.error;
+    run.guard_error = failure.guard_error;
     return run;
 }
 
@@ -239,6 +241,33 @@ bool is_locked_beyond_record(const case_folder& f)
     return locked;
 }
 
+// A file system that answers no identity query: of the lock file alone
+// ("no-identity-lock"), or of the folder too ("no-identity").
+bool folders_answer;
+
+BOOL WINAPI unanswered_query(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+{
+    if (folders_answer && GetFileInformationByHandle(file, info) && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return TRUE;
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+BOOL WINAPI unanswered_query_ex(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD)
+{
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return FALSE;
+}
+
+void use_identity_rules(const wchar_t* mode)
+{
+    folders_answer = wcscmp(mode, L"no-identity-lock") == 0;
+    if (folders_answer || wcscmp(mode, L"no-identity") == 0) {
+        claim_seams.query = unanswered_query;
+        claim_seams.query_ex = unanswered_query_ex;
+    }
+}
+
 }  // namespace
 
 // Run alone in a copy of this program (holder_process): a launcher that
@@ -251,11 +280,16 @@ TEST(FolderClaimHolder, DISABLED_HoldsItsFolderUntilToldToLetGo)
     std::wstring folder = folder_of(own_program());
     wcscpy(launcher_state.install_dir, folder.c_str());
     launcher_state.batch = 1;
+    wchar_t mode[32] = L"";
+    GetEnvironmentVariableW(holder_switch, mode, 32);
+    use_identity_rules(mode);
     DWORD status = 77;
     folder_claim_failure failure = {};
     ASSERT_EQ(claim_release_folder(&status, &failure), 1);
-    ASSERT_EQ(failure.what, nullptr) << failure.what;
-    write_all(folder + L"\\held", "");
+    if (wcscmp(mode, L"1") == 0) {
+        ASSERT_EQ(failure.what, nullptr) << failure.what;
+    }
+    write_all(folder + L"\\held", failure.what ? failure.what : "");
     wait_for_file(folder + L"\\let-go", 60000);
 }
 
@@ -326,6 +360,7 @@ bool wait_until(const std::function<bool()>& done, DWORD ms)
 TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
 {
     struct documented_rules {
+        folder_claim_seams kept = claim_seams;
         documented_rules()
         {
             claim_seams.open = documented_create_file;
@@ -333,7 +368,7 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
         }
         ~documented_rules()
         {
-            claim_seams = {CreateFileW, GetFileInformationByHandle, OpenProcess};
+            claim_seams = kept;
             name_gone = false;
         }
     } rules;
@@ -423,7 +458,7 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
              name_gone = true;
          },
          refused_start, nullptr, 0, false,
-         name_went + "its launcher.lock was moved or deleted, but it holds the folder; nothing was handed over"},
+         name_went + "launcher.lock is not locked, but another launcher holds the folder; nothing was handed over"},
         {L"live-launcher-stale-record",
          [](const case_folder& f, holders& h) {
              // A launcher whose record a reader kept out: the last one's is left.
@@ -521,5 +556,160 @@ TEST(FolderClaim, OnlyALauncherOfTheFolderKeepsAStartOut)
             EXPECT_EQ(read_all(f.path(L"precious.txt")), precious) << "the other file was written";
         }
         let_go_of_folder();
+    }
+}
+
+namespace {
+
+// ReFS (a Dev Drive) keeps the 64-bit file index unique no more: here every
+// file has the same one, and the 128-bit id alone tells them apart.
+BOOL WINAPI colliding_index(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info)
+{
+    if (!GetFileInformationByHandle(file, info))
+        return FALSE;
+    info->nFileIndexHigh = 0;
+    info->nFileIndexLow = 7;
+    return TRUE;
+}
+
+BOOL WINAPI unique_wide_id(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID out, DWORD size)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (kind != FileIdInfo || size < sizeof(FILE_ID_INFO) || !GetFileInformationByHandle(file, &info))
+        return GetFileInformationByHandleEx(file, kind, out, size);
+    FILE_ID_INFO* id = (FILE_ID_INFO*)out;
+    *id = {};
+    id->VolumeSerialNumber = info.dwVolumeSerialNumber;
+    memcpy(id->FileId.Identifier + 8, &info.nFileIndexLow, 4);
+    memcpy(id->FileId.Identifier + 12, &info.nFileIndexHigh, 4);
+    id->FileId.Identifier[0] = 0x5A;
+    return TRUE;
+}
+
+// What a second start in the folder (this process) logged.
+std::string logged_in(const case_folder& f)
+{
+    return read_all(f.path(L"logs\\launcher.log"));
+}
+
+struct kept_seams {
+    folder_claim_seams kept = claim_seams;
+    ~kept_seams() { claim_seams = kept; }
+};
+
+}  // namespace
+
+// Which launcher holds a lock file is told by the 128-bit file id where the
+// file system has one: a launcher of another folder whose lock file shares
+// the 64-bit index of ours is no launcher of this folder.
+TEST(FolderClaim, The128BitFileIdTellsTheLockFiles)
+{
+    kept_seams kept;
+    claim_seams.query = colliding_index;
+    claim_seams.query_ex = unique_wide_id;
+    for (bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "a launcher of this folder" : "a launcher of another folder");
+        case_folder f(L"wide-id");
+        case_folder other(L"wide-id-elsewhere");
+        holders h;
+        DWORD live = 0;
+        if (ours) {
+            ASSERT_TRUE(h.launcher.start(f));
+            live = h.launcher.process.dwProcessId;
+        } else {
+            ASSERT_TRUE(h.other_launcher.start(other));
+            live = h.other_launcher.process.dwProcessId;
+            write_all(f.path(L"launcher.lock"), record_of(live));
+            h.handles.push_back(lock_as_a_launcher(f));
+        }
+        claim_run run = start_in(f);
+        EXPECT_EQ(run.went_on, 0);
+        const std::string line = ours ? "another launcher runs from this folder (process " + std::to_string(live) + ")\n"
+                                      : "another launcher runs from this folder: launcher.lock is locked, but its record "
+                                        "names process " + std::to_string(live) + ", which is no launcher of this folder";
+        EXPECT_NE(logged_in(f).find(line), std::string::npos) << logged_in(f);
+        if (h.launcher.process.hProcess)
+            h.launcher.let_go();
+        if (h.other_launcher.process.hProcess)
+            h.other_launcher.let_go();
+        let_go_of_folder();
+    }
+}
+
+// A file system that answers no identity query: the first start goes on
+// without the lock file (nothing tells whether it is ours to write), and the
+// folder's guard keeps a second start out, whether the folder still tells
+// its identity or not.
+TEST(FolderClaim, AFailedIdentityQueryStillKeepsASecondStartOut)
+{
+    for (const wchar_t* mode : {L"no-identity-lock", L"no-identity"}) {
+        SCOPED_TRACE(std::string(mode, mode + wcslen(mode)));
+        kept_seams kept;
+        case_folder f(L"no-identity");
+        holders h;
+        ASSERT_TRUE(h.launcher.start(f, mode));
+        EXPECT_EQ(read_all(f.path(L"held")), "cannot be identified");
+        use_identity_rules(mode);
+        claim_run run = start_in(f);
+        EXPECT_EQ(run.went_on, 0);
+        EXPECT_EQ(run.status, (DWORD)exit_failure);
+        EXPECT_NE(logged_in(f).find("another launcher runs from this folder: launcher.lock cannot be identified "
+                                    "(Windows error 1), but another launcher holds the folder; nothing was handed "
+                                    "over\n"),
+                  std::string::npos)
+            << logged_in(f);
+        h.launcher.let_go();
+        let_go_of_folder();
+    }
+}
+
+namespace {
+
+// Another account's program made an object of the guard's name first: with
+// another owner and open to everyone, or granting nothing.
+HANDLE stranger_object;
+bool stranger_grants_nothing;
+
+HANDLE WINAPI stranger_first(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR name)
+{
+    if (!stranger_object) {
+        alignas(8) BYTE owner[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof owner;
+        CreateWellKnownSid(WinLocalServiceSid, nullptr, owner, &size);
+        SECURITY_DESCRIPTOR descriptor;
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorOwner(&descriptor, owner, FALSE);
+        alignas(8) BYTE empty[sizeof(ACL)];
+        InitializeAcl((ACL*)empty, sizeof empty, ACL_REVISION);
+        // No DACL lets everyone in; an empty one lets no one.
+        SetSecurityDescriptorDacl(&descriptor, TRUE, stranger_grants_nothing ? (ACL*)empty : nullptr, FALSE);
+        SECURITY_ATTRIBUTES theirs = {sizeof theirs, &descriptor, FALSE};
+        stranger_object = CreateMutexW(&theirs, FALSE, name);
+    }
+    return CreateMutexW(security, owned, name);
+}
+
+}  // namespace
+
+// A stranger's object at the guard's name neither refuses the player nor
+// passes for the guard: the start goes on, holding the lock file, and says
+// that the guard is missing.
+TEST(FolderClaim, AStrangersObjectAtTheGuardsNameRefusesNobody)
+{
+    for (bool nothing : {false, true}) {
+        SCOPED_TRACE(nothing ? "granting nothing" : "another owner's");
+        kept_seams kept;
+        claim_seams.create_guard = stranger_first;
+        stranger_grants_nothing = nothing;
+        case_folder f(L"stranger");
+        claim_run run = start_in(f);
+        EXPECT_EQ(run.went_on, 1);
+        EXPECT_EQ(run.what, "");
+        EXPECT_EQ(run.guard_error, (DWORD)(nothing ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS));
+        EXPECT_TRUE(is_locked_beyond_record(f));
+        ASSERT_TRUE(stranger_object != nullptr);
+        let_go_of_folder();
+        CloseHandle(stranger_object);
+        stranger_object = nullptr;
     }
 }

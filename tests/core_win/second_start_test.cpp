@@ -284,3 +284,49 @@ TEST(SecondStart, GivesUpAHandOverWhenTheLauncherCrashes)
     RemoveDirectoryW((dir + L"\\logs").c_str());
     RemoveDirectoryW(dir.c_str());
 }
+
+// The launcher's window is minimized and its thread stalled (busy, or in a
+// long call): the second start brings it forward without waiting for that
+// thread, and ends while the stall still lasts.
+TEST(SecondStart, NeverWaitsForAStalledWindow)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring dir = std::wstring(temp) + L"lv-second-start-stalled";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::wstring log = dir + L"\\logs\\launcher.log";
+    wcscpy(launcher_state.install_dir, dir.c_str());
+    launcher_state.iso_path[0] = L'\0';
+    launcher_state.batch = 0;
+
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> stalled{true};
+    std::thread launcher([&] {
+        HWND w = CreateWindowW(L"STATIC", L"launcher", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+        ShowWindow(w, SW_SHOWMINIMIZED);
+        window = w;
+        Sleep(8000);   // takes no message meanwhile
+        stalled = false;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        DestroyWindow(w);
+    });
+    while (!window)
+        Sleep(10);
+    ASSERT_TRUE(IsIconic(window));
+
+    lock_record holder = {GetCurrentProcessId(), (uint64_t)(intptr_t)window.load()};
+    DWORD status = hand_over_to(&holder);
+    bool returned_during_stall = stalled;
+    launcher.join();
+    EXPECT_TRUE(returned_during_stall) << "the second start waited for the window's thread";
+    EXPECT_EQ(status, exit_failure);
+    EXPECT_EQ(unstamped(read_all(log)),
+              std::vector<std::string>{"another launcher runs from this folder (process " +
+                                       std::to_string(GetCurrentProcessId()) + "); its window was brought to the front"});
+    DeleteFileW(log.c_str());
+    RemoveDirectoryW((dir + L"\\logs").c_str());
+    RemoveDirectoryW(dir.c_str());
+}

@@ -481,6 +481,55 @@ TEST(OneLauncherPerFolder, TheLockFileCannotBeMovedOrDeletedFromUnderTheLauncher
     EXPECT_EQ(first.wait(), exit_failure);
 }
 
+// launcher.lock cannot be had at all (a folder at its name, another
+// program's handle that shares nothing): the first start still runs, and
+// the folder's guard keeps a second start out as a locked byte would.
+TEST(OneLauncherPerFolder, ALockFileThatCannotBeHadStillKeepsASecondStartOut)
+{
+    const struct {
+        const char* name;
+        bool folder;     // a folder at the name; else a file another program holds sharing nothing
+        DWORD error;
+    } cases[] = {
+        {"a folder named launcher.lock", true, ERROR_ACCESS_DENIED},
+        {"another program's handle sharing nothing", false, ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        release r;
+        r.setup_script("pid script.pid\nwait-file go\nprint @done\ninstall-game\nexit 0");
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(r.path(L"launcher.lock").c_str(), nullptr));
+        } else {
+            r.write(L"launcher.lock", "");
+            holder = CreateFileW(r.path(L"launcher.lock").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        }
+        launch first = r.start(L"--batch --no-start");
+        ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+        const std::string why = "launcher.lock cannot be opened (Windows error " + std::to_string(c.error) + ")";
+        EXPECT_TRUE(contains(r.log(), "could not claim this folder: " + why + "; going on"));
+
+        size_t before = r.log().size();
+        EXPECT_EQ(r.run(L"--batch --setup"), exit_failure);
+        std::vector<std::string> log = r.log();
+        EXPECT_EQ(std::vector<std::string>(log.begin() + (ptrdiff_t)before, log.end()),
+                  (std::vector<std::string>{"another launcher runs from this folder: " + why
+                                                + ", but another launcher holds the folder; nothing was handed over",
+                                            "message: Lornvale Dizido is already running from this folder."}));
+        EXPECT_EQ(r.python_calls().size(), 1u) << "a second setup ran";
+
+        r.write(L"go", "");
+        EXPECT_EQ(first.wait(), exit_ok);
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        if (c.folder)
+            RemoveDirectoryW(r.path(L"launcher.lock").c_str());
+    }
+}
+
 // A backup client reads the lock file while a --batch build starts: the
 // launcher takes the lock but cannot write its record then. Once the reader
 // lets go, a later start is still kept out, and led to the right launcher.

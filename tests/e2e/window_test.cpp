@@ -749,6 +749,42 @@ TEST(WindowSessionEnd, ABuildHoldsTheSessionEndAndEndsWithIt)
     CloseHandle(sleeper);
 }
 
+// An installer's restart manager asks the launcher to close during a build
+// (ENDSESSION_CLOSEAPP): not the session's end. It is refused like a
+// log-off and told as what it is; when it closes the launcher all the same,
+// the build is stopped with a line that says so, never the session's.
+TEST(WindowSessionEnd, ARestartManagersRequestIsRefusedDuringABuild)
+{
+    release r;
+    r.setup_script("pid script.pid\n"
+                   "print @stage Building the game\n"
+                   "wait-file never\n");
+    launch l = r.start(L"");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    HANDLE script = open_pid_file(r, L"script.pid");
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(ui.wait_text(ui.status, L"Building the game"));
+
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(ui.window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(answer, (DWORD_PTR)FALSE);
+    SendMessageTimeoutW(ui.window, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 5000, &answer);
+    ASSERT_TRUE(ui.sync());
+    EXPECT_EQ(WaitForSingleObject(script, 0), (DWORD)WAIT_TIMEOUT) << "the build was stopped";
+    EXPECT_TRUE(log_has(r, "Windows' restart manager asked the launcher to close (an installer or an update); "
+                           "refused during the build"));
+
+    SendMessageTimeoutW(ui.window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 5000, &answer);
+    EXPECT_EQ(l.wait(), exit_failure);
+    EXPECT_TRUE(log_has(r, "Windows' restart manager closed the launcher during the build (an installer or an "
+                           "update); the build was stopped"));
+    EXPECT_EQ(ended_with(script), 1u);
+    for (const std::string& line : r.log())
+        EXPECT_EQ(line.find("the Windows session ended"), std::string::npos) << line;
+    CloseHandle(script);
+}
+
 // The session ends while the script's output waits for the window (its
 // thread is held here while the script writes, as a busy or swapped-out
 // window thread would be): every line goes into the log before the

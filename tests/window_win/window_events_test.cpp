@@ -10,6 +10,8 @@
 #include "setup/keep_awake.h"
 #include "setup/setup_messages.h"
 #include "window/control_annotations.h"
+#include "window/handed_image.h"
+#include "claim/image_payload.h"
 #include "window/launcher_window.h"
 #include "window/session_end.h"
 #include "window/taskbar_button.h"
@@ -21,6 +23,8 @@
 #include <shlobj.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <atomic>
+#include <thread>
 
 using namespace e2e;
 
@@ -608,6 +612,7 @@ TEST_F(WindowEvents, TheSessionEndWaitsForARunOnly)
         {"shut-down", 0, FALSE},
         {"log-off", (LPARAM)ENDSESSION_LOGOFF, FALSE},
         {"critical", (LPARAM)ENDSESSION_CRITICAL, TRUE},
+        {"a program asking it to close", (LPARAM)ENDSESSION_CLOSEAPP, FALSE},
     };
     for (const auto& c : cases)
         EXPECT_EQ(query_end(window, c.reason), TRUE) << c.name << ", before a run";
@@ -615,6 +620,8 @@ TEST_F(WindowEvents, TheSessionEndWaitsForARunOnly)
     EXPECT_EQ(session_calls, std::vector<std::string>{building});
     for (const auto& c : cases)
         EXPECT_EQ(query_end(window, c.reason), c.during_run) << c.name << ", during a run";
+    EXPECT_EQ(log_lines().back(), "Windows' restart manager asked the launcher to close (an installer or an update); "
+                                  "refused during the build");
     SendMessageW(window, WM_ENDSESSION, FALSE, 0);   // the player waited: nothing changes
     EXPECT_TRUE(launcher_state.setup_running);
 
@@ -642,6 +649,9 @@ TEST_F(WindowEvents, TheSessionEndedDuringARunEndsItWithStatusOne)
          "the Windows session ended during the build (log-off); the build was stopped"},
         {"shut-down", (LPARAM)ENDSESSION_CRITICAL,
          "the Windows session ended during the build (shut-down or restart); the build was stopped"},
+        {"a program closing it all the same", (LPARAM)ENDSESSION_CLOSEAPP,
+         "Windows' restart manager closed the launcher during the build (an installer or an update); the build was "
+         "stopped"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -982,4 +992,99 @@ TEST_F(WindowEvents, HeldObjectsKeepTheirIdentityAndAreDisconnectedWithTheWindow
     CoUninitialize();
     for (IUnknown* face : {(IUnknown*)ole_window, (IUnknown*)dispatch, identity, (IUnknown*)object})
         face->Release();
+}
+
+namespace {
+
+// A hand-over as a second start sends it: the sender a launcher of this
+// folder when from_our_folder says so.
+bool sender_of_our_folder;
+std::vector<std::wstring> paths_touched;
+
+int fake_from_our_folder(DWORD)
+{
+    return sender_of_our_folder;
+}
+
+DWORD WINAPI fake_attributes(LPCWSTR path)
+{
+    paths_touched.push_back(path);
+    return GetFileAttributesW(path);
+}
+
+struct handed_over {
+    handed_image_seams kept = handed_seams;
+    unsigned char payload[image_payload_header_bytes + (image_payload_max_chars + 1) * 2];
+    COPYDATASTRUCT copy = {};
+    handed_over(const std::wstring& path)
+    {
+        handed_seams = {fake_from_our_folder, fake_attributes};
+        paths_touched.clear();
+        size_t size = make_image_payload(payload, sizeof payload, 4242, path.c_str());
+        copy = {image_payload_tag, (DWORD)size, payload};
+    }
+    ~handed_over() { handed_seams = kept; }
+};
+
+}  // namespace
+
+// A disc image handed over by a process that is no launcher of this folder
+// is refused before its path is touched (it may lead to a share); one from
+// a launcher of the folder starts a run.
+TEST_F(WindowEvents, AHandedImageIsTouchedOnlyOnceItsSenderIsKnown)
+{
+    handed_over h(image);
+    for (bool ours : {false, true}) {
+        SCOPED_TRACE(ours ? "a launcher of this folder" : "another program");
+        sender_of_our_folder = ours;
+        LRESULT answer = SendMessageW(window, WM_COPYDATA, 0, (LPARAM)&h.copy);
+        EXPECT_EQ(answer, ours ? image_answer_run_started : image_answer_not_taken);
+        EXPECT_EQ(paths_touched, ours ? std::vector<std::wstring>{image} : std::vector<std::wstring>{});
+        EXPECT_EQ(stubs.started, ours ? std::vector<std::wstring>{image} : std::vector<std::wstring>{});
+    }
+}
+
+namespace {
+
+// The shut-down reason's call, held up (Windows' user32 busy, say) until
+// the second start has its answer, or for 5 s at most.
+HANDLE answered;
+bool answered_during_the_call;
+
+BOOL WINAPI slow_create_reason(HWND, LPCWSTR)
+{
+    answered_during_the_call = WaitForSingleObject(answered, 5000) == WAIT_OBJECT_0;
+    return FALSE;
+}
+
+}  // namespace
+
+// A second start waits for the hand-over's answer: it has it as soon as the
+// run has started, whatever the calls that follow the start do meanwhile.
+TEST_F(WindowEvents, AHandOverIsAnsweredOnceTheRunHasStarted)
+{
+    handed_over h(image);
+    sender_of_our_folder = true;
+    answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    answered_during_the_call = false;
+    session_seams.create_reason = slow_create_reason;
+    std::atomic<bool> done{false};
+    DWORD_PTR answer = 0;
+    std::thread second_start([&] {
+        SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&h.copy, 0, 20000, &answer);
+        SetEvent(answered);
+        done = true;
+    });
+    while (!done) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    second_start.join();
+    EXPECT_EQ(answer, (DWORD_PTR)image_answer_run_started);
+    EXPECT_TRUE(answered_during_the_call) << "the answer waited for the calls after the start";
+    EXPECT_EQ(stubs.started, std::vector<std::wstring>{image});
+    EXPECT_TRUE(launcher_state.setup_running);
+    CloseHandle(answered);
 }
