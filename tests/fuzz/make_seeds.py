@@ -189,14 +189,19 @@ option_lists = [
 write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])
 
 # The language choice: two bytes whose bits pick the offered languages (the
-# high bit of the second says that the first string is the --language tag),
-# then the tags.
+# high bit of the second says that the first string is the --language tag,
+# the next that an empty tag ends the player's own list and Windows'
+# fallbacks follow), then the tags.
 everything = 0x7FF
 language_lists = [
     (everything, None, ["en-US"]), (everything, None, ["de-AT", "en-US"]), (everything, None, ["zh-TW", "ja-JP"]),
     (everything, None, ["zh-Hans-HK"]), (everything, None, ["pt-PT"]), (everything, None, ["es-419"]),
     (everything, None, ["ko-KR", "th-TH"]), (everything, None, []), (everything, "ar", ["en-US"]),
     (everything, "xx", ["fr_CA"]), (0x601, "qps-ploc", ["qps-plocm"]), (0x006, None, ["en-GB"]),
+    # With Windows' fallbacks (0x4000): the player's own, an empty tag, then
+    # what Windows adds after each.
+    (everything | 0x4000, None, ["ca-ES", "", "es-ES", "es"]), (everything | 0x4000, None, ["kk-KZ", "", "ru-RU"]),
+    (everything | 0x4000, None, ["zh-TW", "", "zh-Hant", "zh", "en-US"]), (everything | 0x4000, "pt-PT", ["ko", ""]),
 ]
 write("language_choice", [(f"choice {i}", struct.pack("<H", bits | (0x8000 if hand is not None else 0))
                            + utf16("\0".join(([hand] if hand is not None else []) + tags)))
