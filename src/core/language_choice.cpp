@@ -226,6 +226,12 @@ int format_language_line(wchar_t* out, size_t cap, const language_choice* choice
 size_t format_thread_languages(wchar_t* out, size_t cap, const language_choice* choice, const wchar_t* chosen_tag,
                                const wchar_t* locale)
 {
+    if (cap < 2) {
+        if (cap == 1)
+            out[0] = L'\0';
+        return 0;
+    }
+    out[0] = out[1] = L'\0';
     const wchar_t* variant = nullptr;
     if (choice->reason == language_by_hand_parent || choice->reason == language_display_parent)
         variant = choice->matched;
@@ -241,22 +247,14 @@ size_t format_thread_languages(wchar_t* out, size_t cap, const language_choice* 
         if (again)
             continue;
         size_t length = wcslen(tag);
-        if (used + length + 2 > cap) {
-            if (cap >= 2)
-                out[0] = out[1] = L'\0';
+        if (used + length + 2 > cap) {   // the tag, its zero and the list's
+            out[0] = out[1] = L'\0';
             return 0;
         }
         wmemcpy(out + used, tag, length + 1);
         used += length + 1;
         taken[count++] = tag;
     }
-    if (used + 1 > cap) {
-        if (cap >= 2)
-            out[0] = out[1] = L'\0';
-        return 0;
-    }
     out[used] = L'\0';
-    if (count == 0 && used + 2 <= cap)
-        out[1] = L'\0';   // an empty list still ends in two zeros
     return count;
 }

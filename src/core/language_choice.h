@@ -53,9 +53,9 @@ struct language_choice {
 // fallback and neutral languages Windows adds after each, and the system's
 // UI language), walked in its order when it is not empty, else preferred is.
 // A tag of with_fallbacks that preferred lacks is Windows' fallback, for the
-// display language before it (with preferred empty, none is); a fallback of Traditional Chinese never gives
-// Simplified. Tags compare without
-// regard to case, "_" as "-". The parent rules: the first subtag names the
+// display language before it (with preferred empty, none is); a fallback of
+// Traditional Chinese never gives Simplified. Tags compare without regard to
+// case, "_" as "-". The parent rules: the first subtag names the
 // language (de-AT -> de, fr-CA -> fr, es-419 -> es, en-GB -> en); every
 // Portuguese is pt-BR; Simplified Chinese (zh, zh-CN, zh-SG, zh-Hans-...) is
 // zh-CN, while Traditional (zh-TW, zh-HK, zh-MO, zh-Hant-...) matches
