@@ -11,7 +11,7 @@ enum {
     text_count = IDS_LAST + 1,
     pool_chars = 16384,          // every text of one language, each with its terminator
     preferred_chars = 1024,      // the display languages' list
-    max_preferred = 16,
+    max_preferred = 32,          // tags of one list; Windows' names two or three for each display language
     choice_line_chars = 400,
     // The languages set as the thread's: three tags and their zeros.
     thread_languages_chars = 3 * language_tag_chars + 1,
@@ -107,8 +107,8 @@ int system_preferred_languages(wchar_t* out, unsigned long cap, int with_fallbac
     return GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, out, &size) && count > 0;
 }
 
-// The display languages of source into list (cap characters), cut into
-// tags (at most max_preferred); returns how many.
+// One list of ui_language_source into list (cap characters), cut into tags
+// (at most max_preferred); returns how many.
 size_t read_languages(wchar_t* list, size_t cap, int with_fallbacks, const wchar_t** tags)
 {
     size_t count = 0;
