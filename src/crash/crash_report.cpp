@@ -346,6 +346,7 @@ DWORD WINAPI report(void*)
     crash.boxed = 1;
     if (crash.marker)
         InterlockedExchange(&crash.marker->box_coming, 1);
+    follow_ui_language();   // the box's OK in the launcher's language, as on every box of ours
     if (crash.box)
         crash.box(nullptr, facts.dump_written ? crash.box_with_dump : crash.box_without_dump, L"Lornvale Dizido",
                   MB_OK | MB_SETFOREGROUND | MB_ICONERROR | crash.box_reading);

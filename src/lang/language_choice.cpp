@@ -127,8 +127,15 @@ static int match(const wchar_t* const* offered, size_t count, const wchar_t* tag
     return 1;
 }
 
+static int listed(const wchar_t* const* list, size_t count, const wchar_t* tag)
+{
+    size_t unused;
+    return find_offered(list, count, tag, &unused);
+}
+
 language_choice choose_language(const wchar_t* const* offered, size_t offered_count, const wchar_t* by_hand,
-                                const wchar_t* const* preferred, size_t preferred_count)
+                                const wchar_t* const* preferred, size_t preferred_count,
+                                const wchar_t* const* with_fallbacks, size_t with_fallbacks_count)
 {
     language_choice choice = {};
     if (by_hand) {
@@ -136,9 +143,25 @@ language_choice choose_language(const wchar_t* const* offered, size_t offered_co
             return choice;
         choice.by_hand_unknown = 1;
     }
-    for (size_t i = 0; i < preferred_count; ++i)
-        if (match(offered, offered_count, preferred[i], language_display, language_display_parent, &choice))
+    const wchar_t* const* walked = with_fallbacks_count ? with_fallbacks : preferred;
+    size_t walked_count = with_fallbacks_count ? with_fallbacks_count : preferred_count;
+    const wchar_t* owner = nullptr;   // the player's display language the entries follow
+    for (size_t i = 0; i < walked_count; ++i) {
+        const wchar_t* tag = walked[i];
+        int own = preferred_count == 0 || walked == preferred || listed(preferred, preferred_count, tag);
+        if (own)
+            owner = tag;
+        else if (owner && has_subtag(tag, L"zh", 0) && is_traditional_chinese(owner))
+            continue;   // Windows' Chinese fallback of Traditional Chinese is no Simplified reader's
+        if (match(offered, offered_count, tag, language_display, language_display_parent, &choice)) {
+            if (!own) {
+                choice.windows_fallback = 1;
+                if (owner && wcslen(owner) < language_tag_chars)
+                    copy_text(choice.fallback_of, language_tag_chars, owner);
+            }
             return choice;
+        }
+    }
     choice.reason = language_fallback;
     if (!find_offered(offered, offered_count, L"en", &choice.offered_index))
         choice.offered_index = 0;
@@ -152,7 +175,8 @@ int format_language_line(wchar_t* out, size_t cap, const language_choice* choice
         return 0;
     out[0] = L'\0';
     int english = same_tag(chosen_tag, L"en");
-    if (!by_hand && english && (choice->reason == language_display || choice->reason == language_display_parent))
+    if (!by_hand && english && !choice->windows_fallback
+        && (choice->reason == language_display || choice->reason == language_display_parent))
         return 0;
     size_t used = 0;
     int fit = append_text(out, cap, &used, L"language: ") && append_text(out, cap, &used, chosen_tag)
@@ -167,8 +191,15 @@ int format_language_line(wchar_t* out, size_t cap, const language_choice* choice
         break;
     case language_display:
     case language_display_parent:
-        fit = fit && append_text(out, cap, &used, L"display language ")
-              && append_text(out, cap, &used, choice->matched);
+        if (!choice->windows_fallback)
+            fit = fit && append_text(out, cap, &used, L"display language ");
+        else if (choice->fallback_of[0])
+            fit = fit && append_text(out, cap, &used, L"display language ")
+                  && append_text(out, cap, &used, choice->fallback_of)
+                  && append_text(out, cap, &used, L", by Windows' fallback ");
+        else
+            fit = fit && append_text(out, cap, &used, L"Windows' fallback ");
+        fit = fit && append_text(out, cap, &used, choice->matched);
         break;
     case language_fallback:
         fit = fit && append_text(out, cap, &used, L"no display language on offer");
@@ -188,4 +219,40 @@ int format_language_line(wchar_t* out, size_t cap, const language_choice* choice
         append_text(out, cap, &used, L"...)");
     }
     return 1;
+}
+
+size_t format_thread_languages(wchar_t* out, size_t cap, const language_choice* choice, const wchar_t* chosen_tag,
+                               const wchar_t* locale)
+{
+    if (cap < 2) {
+        if (cap == 1)
+            out[0] = L'\0';
+        return 0;
+    }
+    out[0] = out[1] = L'\0';
+    const wchar_t* variant = nullptr;
+    if (choice->reason == language_by_hand_parent || choice->reason == language_display_parent)
+        variant = choice->matched;
+    const wchar_t* candidates[] = {variant, locale, chosen_tag};
+    const wchar_t* taken[3];
+    size_t count = 0, used = 0;
+    for (const wchar_t* tag : candidates) {
+        if (!tag || !tag[0])
+            continue;
+        int again = 0;
+        for (size_t i = 0; i < count; ++i)
+            again = again || same_tag(taken[i], tag);
+        if (again)
+            continue;
+        size_t length = wcslen(tag);
+        if (used + length + 2 > cap) {   // the tag, its zero and the list's
+            out[0] = out[1] = L'\0';
+            return 0;
+        }
+        wmemcpy(out + used, tag, length + 1);
+        used += length + 1;
+        taken[count++] = tag;
+    }
+    out[used] = L'\0';
+    return count;
 }

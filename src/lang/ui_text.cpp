@@ -11,8 +11,10 @@ enum {
     text_count = IDS_LAST + 1,
     pool_chars = 16384,          // every text of one language, each with its terminator
     preferred_chars = 1024,      // the display languages' list
-    max_preferred = 16,
+    max_preferred = 32,          // tags of one list; Windows' names two or three for each display language
     choice_line_chars = 400,
+    // The languages set as the thread's: three tags and their zeros.
+    thread_languages_chars = 3 * language_tag_chars + 1,
 };
 
 // One language's texts, copied out of the string table with terminators.
@@ -26,6 +28,7 @@ text_set english_texts, chosen_texts;
 int english_loaded, chosen_loaded;
 const known_language* chosen = &known_languages[0];
 wchar_t choice_line[choice_line_chars];
+wchar_t thread_languages[thread_languages_chars];   // as follow_ui_language sets them
 
 // The text of id in the string table of langid: counted, not terminated.
 const wchar_t* find_text(unsigned id, LANGID langid, int* length)
@@ -94,15 +97,43 @@ BOOL CALLBACK collect_language(HMODULE, LPCWSTR, LPCWSTR, WORD langid, LONG_PTR 
     return TRUE;
 }
 
-int system_preferred_languages(wchar_t* out, unsigned long cap)
+int system_preferred_languages(wchar_t* out, unsigned long cap, int with_fallbacks)
 {
     ULONG count = 0, size = cap;
+    if (with_fallbacks)
+        return GetThreadPreferredUILanguages(MUI_LANGUAGE_NAME | MUI_MERGE_USER_FALLBACK | MUI_MERGE_SYSTEM_FALLBACK,
+                                             &count, out, &size)
+               && count > 0;
     return GetUserPreferredUILanguages(MUI_LANGUAGE_NAME, &count, out, &size) && count > 0;
+}
+
+// One list of ui_language_source into list (cap characters), cut into tags
+// (at most max_preferred); returns how many.
+size_t read_languages(wchar_t* list, size_t cap, int with_fallbacks, const wchar_t** tags)
+{
+    size_t count = 0;
+    list[0] = list[1] = L'\0';
+    if (ui_language_source(list, (unsigned long)cap - 1, with_fallbacks)) {
+        list[cap - 2] = list[cap - 1] = L'\0';
+        for (const wchar_t* p = list; *p && count < max_preferred; p += wcslen(p) + 1)
+            tags[count++] = p;
+    }
+    return count;
+}
+
+// The list follow_ui_language sets, for the language chosen by choice.
+void keep_thread_languages(const language_choice* choice)
+{
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = L"";
+    if (!LCIDToLocaleName(MAKELCID(chosen->langid, SORT_DEFAULT), locale, LOCALE_NAME_MAX_LENGTH, 0))
+        locale[0] = L'\0';
+    format_thread_languages(thread_languages, thread_languages_chars, choice, chosen->tag, locale);
 }
 
 }  // namespace
 
 preferred_languages_fn ui_language_source = system_preferred_languages;
+thread_languages_fn ui_thread_languages_setter = SetThreadPreferredUILanguages;
 
 const wchar_t* ui_text(unsigned id)
 {
@@ -142,18 +173,18 @@ void choose_ui_language(const wchar_t* by_hand)
         offered_count = 1;
     }
 
-    static wchar_t list[preferred_chars];
-    const wchar_t* preferred[max_preferred];
-    size_t preferred_count = 0;
-    list[0] = list[1] = L'\0';
-    if (ui_language_source(list, preferred_chars - 1)) {
-        list[preferred_chars - 2] = list[preferred_chars - 1] = L'\0';
-        for (const wchar_t* p = list; *p && preferred_count < max_preferred; p += wcslen(p) + 1)
-            preferred[preferred_count++] = p;
-    }
-    language_choice choice = choose_language(offered_tags, offered_count, by_hand, preferred, preferred_count);
+    // Read before this thread is given languages of its own (at start),
+    // which Windows' list would name first.
+    static wchar_t own_list[preferred_chars], full_list[preferred_chars];
+    const wchar_t *preferred[max_preferred], *with_fallbacks[max_preferred];
+    size_t full_count = read_languages(full_list, preferred_chars, 1, with_fallbacks);
+    size_t preferred_count = read_languages(own_list, preferred_chars, 0, preferred);
+    language_choice choice = choose_language(offered_tags, offered_count, by_hand, preferred, preferred_count,
+                                             with_fallbacks, full_count);
     select_language(offered[choice.offered_index]);
     format_language_line(choice_line, choice_line_chars, &choice, chosen->tag, by_hand, preferred, preferred_count);
+    keep_thread_languages(&choice);
+    follow_ui_language();
 }
 
 void log_ui_language_choice()
@@ -171,7 +202,17 @@ int choose_ui_language_by_tag(const wchar_t* tag)
         if (!find_text(IDS_FIRST, known_languages[i].langid, &length))
             return 0;
         select_language(&known_languages[i]);
+        language_choice exact = {};
+        keep_thread_languages(&exact);
+        follow_ui_language();
         return 1;
     }
     return 0;
+}
+
+void follow_ui_language()
+{
+    ULONG count = 0;
+    if (thread_languages[0])
+        ui_thread_languages_setter(MUI_LANGUAGE_NAME, thread_languages, &count);
 }

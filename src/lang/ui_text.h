@@ -45,9 +45,11 @@ int ui_text_rtl();
 const wchar_t* ui_text_tag();
 
 // Chooses the language at start: by_hand (the --language tag, or null),
-// else the player's display languages in order (ui_language_source), else
-// English, among the languages whose string tables the module carries. The
-// reason is kept for log_ui_language_choice.
+// else the player's display languages with Windows' fallbacks in order
+// (ui_language_source), else English, among the languages whose string
+// tables the module carries, and makes it this thread's preferred UI
+// language (follow_ui_language). The reason is kept for
+// log_ui_language_choice.
 void choose_ui_language(const wchar_t* by_hand);
 
 // Logs which language was chosen and why, when anything but English from a
@@ -58,9 +60,24 @@ void log_ui_language_choice();
 // the choice as it was) when the module carries no such table.
 int choose_ui_language_by_tag(const wchar_t* tag);
 
+// Makes the chosen language the calling thread's preferred UI language, so
+// that the words Windows supplies in its boxes and dialogs (Yes, No, OK, the
+// open-file dialog's labels) come in it where its language pack is
+// installed. Every thread that shows a window or a box calls it before the
+// first; the main thread's call is choose_ui_language's. Allocates nothing.
+void follow_ui_language();
+
 // Where the player's display languages come from: fills out (cap
 // characters) with a list of tags, each ended by a zero and the list by one
-// more. Returns 0 when there is none. GetUserPreferredUILanguages by
-// default; tests put their own list here.
-typedef int (*preferred_languages_fn)(wchar_t* out, unsigned long cap);
+// more. Returns 0 when there is none. with_fallbacks 0: the player's own
+// (GetUserPreferredUILanguages); 1: the list the resource loader walks, the
+// fallback and neutral languages included (GetThreadPreferredUILanguages
+// with MUI_MERGE_USER_FALLBACK and MUI_MERGE_SYSTEM_FALLBACK). Tests put
+// their own lists here.
+typedef int (*preferred_languages_fn)(wchar_t* out, unsigned long cap, int with_fallbacks);
 extern preferred_languages_fn ui_language_source;
+
+// SetThreadPreferredUILanguages, through a pointer so that a test sees each
+// call and its thread; the launcher never changes it.
+typedef int(__stdcall* thread_languages_fn)(unsigned long flags, const wchar_t* languages, unsigned long* count);
+extern thread_languages_fn ui_thread_languages_setter;

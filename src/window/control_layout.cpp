@@ -104,3 +104,23 @@ int needed_client_height(int dpi, const text_needs& needs)
     int pane_top = compute_layout(0, 0, dpi, needs).output_pane.y;
     return pane_top + scale_96(pane_min_height, dpi) + scale_96(margin, dpi);
 }
+
+screen_rect fit_window_rect(const screen_rect& rect, int frame_width, int frame_height, int need_width,
+                            int need_height, const screen_rect& work)
+{
+    int width = at_least(rect.right - rect.left, need_width + frame_width);
+    int height = at_least(rect.bottom - rect.top, need_height + frame_height);
+    int work_width = work.right - work.left, work_height = work.bottom - work.top;
+    if (width > work_width)
+        width = work_width;
+    if (height > work_height)
+        height = work_height;
+    int x = rect.left, y = rect.top;
+    if (x + width > work.right)
+        x = work.right - width;
+    if (y + height > work.bottom)
+        y = work.bottom - height;
+    x = at_least(work.left, x);
+    y = at_least(work.top, y);
+    return {x, y, x + width, y + height};
+}

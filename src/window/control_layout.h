@@ -58,3 +58,16 @@ int intro_width(int client_width, int dpi);
 // rows (needs.intro_height as measured at the width laid out).
 int needed_client_width(int dpi, const text_needs& needs);
 int needed_client_height(int dpi, const text_needs& needs);
+
+// A window's rectangle on the screen, and its monitor's work area.
+struct screen_rect {
+    int left, top, right, bottom;
+};
+
+// The window's rectangle that holds a client area of need_width by
+// need_height: rect (whose frame around the client is frame_width by
+// frame_height) grown where its client is smaller, and kept as it is where
+// it is not; then no larger than the work area, and moved back inside it
+// where it reaches past an edge.
+screen_rect fit_window_rect(const screen_rect& rect, int frame_width, int frame_height, int need_width,
+                            int need_height, const screen_rect& work);

@@ -81,11 +81,15 @@ static void on_create(HWND window, const CREATESTRUCTW* create)
     fit_window_to_texts(window);   // lays out again when it changes the size
 }
 
+// The window takes the suggested rectangle unless its texts need more at the
+// new DPI. The new font comes first: the smallest size (WM_GETMINMAXINFO,
+// asked during the move) and the fit measure the texts with the controls'
+// fonts, which would still be the old monitor's.
 static void on_dpi_changed(HWND window, const RECT* suggested)
 {
+    apply_message_font(window);
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    apply_message_font(window);
     layout_controls(window);
     fit_window_to_texts(window);
 }

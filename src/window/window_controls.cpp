@@ -159,33 +159,17 @@ void fit_window_to_texts(HWND window)
     GetWindowRect(window, &outer);
     // The width first: the intro's height depends on the width it wraps at.
     SIZE need = needed_client_size(dpi, client.right);
-    int width = larger(client.right, need.cx);
-    int height = larger(client.bottom, need.cy);
-
-    // The frame stays as it is around a larger client area.
-    int outer_width = outer.right - outer.left + (width - client.right);
-    int outer_height = outer.bottom - outer.top + (height - client.bottom);
-
-    int x = outer.left, y = outer.top;
+    screen_rect was = {outer.left, outer.top, outer.right, outer.bottom};
+    screen_rect work = {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        const RECT& work = monitor.rcWork;
-        if (outer_width > work.right - work.left)
-            outer_width = work.right - work.left;
-        if (outer_height > work.bottom - work.top)
-            outer_height = work.bottom - work.top;
-        // Kept on the monitor: a window grown past the work area's edge
-        // moves back inside it.
-        if (x + outer_width > work.right)
-            x = work.right - outer_width;
-        if (y + outer_height > work.bottom)
-            y = work.bottom - outer_height;
-        x = larger(x, work.left);
-        y = larger(y, work.top);
-    }
-    if (x == outer.left && y == outer.top && outer_width == outer.right - outer.left &&
-        outer_height == outer.bottom - outer.top)
+    if (GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        work = {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom};
+    // The frame stays as it is around a larger client area.
+    screen_rect fit = fit_window_rect(was, (outer.right - outer.left) - client.right,
+                                      (outer.bottom - outer.top) - client.bottom, need.cx, need.cy, work);
+    if (fit.left == was.left && fit.top == was.top && fit.right == was.right && fit.bottom == was.bottom)
         return;
-    SetWindowPos(window, nullptr, x, y, outer_width, outer_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }

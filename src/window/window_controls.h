@@ -25,10 +25,10 @@ void layout_controls(HWND window);
 // the intro wrapped at wrap_width (0 leaves the intro out).
 text_needs measure_text_needs(int dpi, int wrap_width);
 
-// Grows the window to the size its controls need with their texts, never
-// beyond the work area of its monitor, which a window larger than that is
-// fitted into (the output pane gives way first). Texts that fit the window
-// leave its size as it is.
+// Grows the window to the size its controls need with their texts (measured
+// with the fonts they have), never beyond the work area of its monitor, which
+// a window larger than that is fitted into (the output pane gives way
+// first). Texts that fit the window leave its size as it is.
 void fit_window_to_texts(HWND window);
 
 // The smallest size the player can give the window: its controls with

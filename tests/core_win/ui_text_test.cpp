@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,17 +90,19 @@ const wchar_t* english_text(unsigned id)
     return nullptr;
 }
 
-const wchar_t* fixed_list;   // what the stand-in of the display languages gives
+const wchar_t* fixed_list;       // what the stand-in of the display languages gives
+const wchar_t* fixed_fallbacks;  // and of Windows' list with its fallbacks; null: the same
 
-int fixed_languages(wchar_t* out, unsigned long cap)
+int fixed_languages(wchar_t* out, unsigned long cap, int with_fallbacks)
 {
+    const wchar_t* list = with_fallbacks && fixed_fallbacks ? fixed_fallbacks : fixed_list;
     size_t n = 0;
-    while (fixed_list[n] || fixed_list[n + 1])
+    while (list[n] || list[n + 1])
         ++n;
     if (n + 2 > cap)
         return 0;
-    memcpy(out, fixed_list, (n + 2) * sizeof(wchar_t));
-    return fixed_list[0] != 0;
+    memcpy(out, list, (n + 2) * sizeof(wchar_t));
+    return list[0] != 0;
 }
 
 class UiText : public testing::Test {
@@ -107,6 +110,7 @@ protected:
     void TearDown() override
     {
         ui_language_source = saved_source;
+        fixed_fallbacks = nullptr;
         choose_ui_language_by_tag(L"en");
     }
     preferred_languages_fn saved_source = ui_language_source;
@@ -203,4 +207,77 @@ TEST_F(UiText, TheDisplayLanguagesDecide)
     fixed_list = L"en-US\0";
     choose_ui_language(nullptr);
     EXPECT_STREQ(ui_text(IDS_CLOSE_BUTTON), L"Close") << "with the regional format " << regional;
+}
+
+namespace {
+
+// Each call of the thread's UI languages as the seam sees it.
+struct thread_languages_call {
+    DWORD thread;
+    unsigned long flags;
+    std::wstring list;   // with its zeros, the closing one included
+};
+std::vector<thread_languages_call> thread_calls;
+
+int __stdcall record_thread_languages(unsigned long flags, const wchar_t* languages, unsigned long* count)
+{
+    size_t n = 0;
+    while (languages[n] || languages[n + 1])
+        ++n;
+    thread_calls.push_back({GetCurrentThreadId(), flags, std::wstring(languages, n + 2)});
+    *count = 0;
+    return TRUE;
+}
+
+}  // namespace
+
+// The chosen language becomes the thread's preferred UI language, so that
+// Windows' own words (Yes, No, OK, the open-file dialog) come in it: the
+// variant Windows listed first, then the locale of the table's language,
+// then the tag. A language interface pack (Catalan, Basque, Galician over
+// Spanish; Kazakh, Belarusian over Russian) gives its base language, from
+// the list Windows' fallbacks make. (Wine takes the call and changes
+// nothing, so the seam shows it.)
+TEST_F(UiText, TheChoiceBecomesTheThreadsUiLanguage)
+{
+    thread_languages_fn saved_setter = ui_thread_languages_setter;
+    ui_thread_languages_setter = record_thread_languages;
+    struct {
+        const wchar_t* own;
+        const wchar_t* with_fallbacks;
+        const wchar_t* by_hand;
+        const wchar_t* chosen;
+        std::wstring thread;
+    } cases[] = {
+        {L"ca-ES\0", L"ca-ES\0ca\0es-ES\0es\0en-US\0en\0", nullptr, L"es", std::wstring(L"es-ES\0es\0\0", 10)},
+        {L"kk-KZ\0", L"kk-KZ\0kk\0ru-RU\0ru\0en-US\0en\0", nullptr, L"ru", std::wstring(L"ru-RU\0ru\0\0", 10)},
+        {L"de-AT\0", L"de-AT\0de\0en-US\0en\0", nullptr, L"de", std::wstring(L"de-AT\0de-DE\0de\0\0", 16)},
+        {L"en-US\0", L"en-US\0en\0", L"ar", L"ar", std::wstring(L"ar-SA\0ar\0\0", 10)},
+        {L"ko-KR\0", L"ko-KR\0ko\0en-US\0en\0", nullptr, L"en", std::wstring(L"en-US\0en\0\0", 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chosen " << (const char*)std::string(c.chosen, c.chosen + wcslen(c.chosen)).c_str());
+        fixed_list = c.own;
+        fixed_fallbacks = c.with_fallbacks;
+        ui_language_source = fixed_languages;
+        thread_calls.clear();
+        choose_ui_language(c.by_hand);
+        EXPECT_STREQ(ui_text_tag(), c.chosen);
+        ASSERT_EQ(thread_calls.size(), 1u);
+        EXPECT_EQ(thread_calls[0].thread, GetCurrentThreadId());
+        EXPECT_EQ(thread_calls[0].flags, (unsigned long)MUI_LANGUAGE_NAME);
+        EXPECT_EQ(thread_calls[0].list, c.thread);
+    }
+    // Any other thread that shows a box sets the same for itself.
+    thread_calls.clear();
+    HANDLE other = CreateThread(
+        nullptr, 0, [](void*) -> DWORD { follow_ui_language(); return 0; }, nullptr, 0, nullptr);
+    ASSERT_NE(other, nullptr);
+    WaitForSingleObject(other, INFINITE);
+    DWORD other_id = GetThreadId(other);
+    CloseHandle(other);
+    ASSERT_EQ(thread_calls.size(), 1u);
+    EXPECT_EQ(thread_calls[0].thread, other_id);
+    EXPECT_EQ(thread_calls[0].list, std::wstring(L"en-US\0en\0\0", 10));
+    ui_thread_languages_setter = saved_setter;
 }

@@ -3,11 +3,17 @@
 // and every control inside the client area without overlap once the client
 // is large enough to hold them; texts that need more grow their controls,
 // texts that fit change nothing, and the client size asked for holds all.
+// The window's rectangle for what the texts need stays on the work area,
+// holds the need where the work area allows, and is the rectangle itself
+// where that holds the need already.
 // Input: width, height and DPI, four bytes each, then optionally what the
-// texts need (text_needs, seven times four bytes).
+// texts need (text_needs, seven times four bytes), then the work area and
+// the window's rectangle (eight times four bytes; the need is width by
+// height).
 #include "fuzz_support.h"
 #include "window/control_layout.h"
 #include <string.h>
+#include <algorithm>
 
 namespace {
 // MulDiv(value, dpi, 96): the exact quotient rounded half away from zero.
@@ -111,6 +117,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         control_layout w = compute_layout(width + 1, height, dpi, needs);
         FUZZ_CHECK(w.output_pane.width == l.output_pane.width + 1 && w.close_button.x == l.close_button.x + 1);
         FUZZ_CHECK(w.choose_button.x == l.choose_button.x && w.output_pane.height == l.output_pane.height);
+    }
+    if (size >= 12 + 7 * 4 + 8 * 4) {
+        unsigned f[8];
+        memcpy(f, data + 12 + 7 * 4, sizeof f);
+        auto around = [](unsigned v, int range) { return (int)(v % (unsigned)range) - range / 2; };
+        screen_rect work = {around(f[0], 1 << 16), around(f[1], 1 << 16), 0, 0};
+        work.right = work.left + (int)(f[2] % 8192);
+        work.bottom = work.top + (int)(f[3] % 8192);
+        screen_rect rect = {work.left + around(f[4], 1 << 14), work.top + around(f[5], 1 << 14), 0, 0};
+        rect.right = rect.left + (int)(f[6] % 16384);
+        rect.bottom = rect.top + (int)(f[7] % 16384);
+        int frame_x = scale_96(16, dpi), frame_y = scale_96(39, dpi);
+        screen_rect got = fit_window_rect(rect, frame_x, frame_y, width, height, work);
+        int w = got.right - got.left, h = got.bottom - got.top;
+        int work_w = work.right - work.left, work_h = work.bottom - work.top;
+        FUZZ_CHECK(got.left >= work.left && got.top >= work.top && got.right <= work.right && got.bottom <= work.bottom);
+        FUZZ_CHECK(w == std::min(work_w, std::max(rect.right - rect.left, width + frame_x)));
+        FUZZ_CHECK(h == std::min(work_h, std::max(rect.bottom - rect.top, height + frame_y)));
+        bool holds = rect.right - rect.left >= width + frame_x && rect.bottom - rect.top >= height + frame_y;
+        bool on_work = rect.left >= work.left && rect.top >= work.top && rect.right <= work.right &&
+                       rect.bottom <= work.bottom;
+        if (holds && on_work)
+            FUZZ_CHECK(memcmp(&got, &rect, sizeof got) == 0);
     }
     return 0;
 }

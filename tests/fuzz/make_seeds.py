@@ -127,7 +127,13 @@ write("control_layout", [(f"{w}x{h} at {dpi}", struct.pack("<III", w, h, dpi))
          for w, h, dpi, needs in [(600, 400, 96, (104, 92, 48, 19, 52, 330, 13)),
                                   (700, 400, 96, (260, 170, 130, 34, 96, 0, 24)),
                                   (1234, 760, 192, (600, 330, 260, 60, 250, 0, 40)),
-                                  (900, 600, 144, (420, 260, 170, 44, 160, 900, 30))]])
+                                  (900, 600, 144, (420, 260, 170, 44, 160, 900, 30))]] +
+        # The window's rectangle after a move from 200% to 100%: the work area
+        # (offsets from the middle of the range, sizes), then the rectangle.
+        [(f"fit {w}x{h} at {dpi} in {rect}", struct.pack("<III", w, h, dpi) + struct.pack("<7I", *([0] * 7))
+          + struct.pack("<8I", 1 << 15, 1 << 15, 1280, 760, (1 << 13) + 100, (1 << 13) + 50, *rect))
+         for w, h, dpi, rect in [(624, 421, 96, (640, 460)), (760, 421, 96, (640, 460)),
+                                 (1300, 900, 96, (1280, 920))]])
 
 recordings = [(1, "20260101-120000"), (0, "20260101-120001"), (1, "20260101-1200000"), (1, "2026011-120000"),
               (1, "abcdefgh-ijklmn")]
@@ -189,14 +195,19 @@ option_lists = [
 write("options", [(f"arguments {i}", bytes([found]) + utf16("\0".join(a))) for i, (found, a) in enumerate(option_lists)])
 
 # The language choice: two bytes whose bits pick the offered languages (the
-# high bit of the second says that the first string is the --language tag),
-# then the tags.
+# high bit of the second says that the first string is the --language tag,
+# the next that an empty tag ends the player's own list and Windows'
+# fallbacks follow), then the tags.
 everything = 0x7FF
 language_lists = [
     (everything, None, ["en-US"]), (everything, None, ["de-AT", "en-US"]), (everything, None, ["zh-TW", "ja-JP"]),
     (everything, None, ["zh-Hans-HK"]), (everything, None, ["pt-PT"]), (everything, None, ["es-419"]),
     (everything, None, ["ko-KR", "th-TH"]), (everything, None, []), (everything, "ar", ["en-US"]),
     (everything, "xx", ["fr_CA"]), (0x601, "qps-ploc", ["qps-plocm"]), (0x006, None, ["en-GB"]),
+    # With Windows' fallbacks (0x4000): the player's own, an empty tag, then
+    # what Windows adds after each.
+    (everything | 0x4000, None, ["ca-ES", "", "es-ES", "es"]), (everything | 0x4000, None, ["kk-KZ", "", "ru-RU"]),
+    (everything | 0x4000, None, ["zh-TW", "", "zh-Hant", "zh", "en-US"]), (everything | 0x4000, "pt-PT", ["ko", ""]),
 ]
 write("language_choice", [(f"choice {i}", struct.pack("<H", bits | (0x8000 if hand is not None else 0))
                            + utf16("\0".join(([hand] if hand is not None else []) + tags)))

@@ -158,3 +158,41 @@ TEST(ControlLayoutNeeds, NeededClientSizeHoldsEveryControl)
 }
 
 }  // namespace
+
+// The window's rectangle for what its texts need: the rectangle as it is
+// (the one a DPI change suggests) where the client holds them, grown where
+// it does not, and kept on the work area.
+TEST(FitWindowRect, KeepsTheRectangleUnlessTheTextsNeedMoreAndStaysOnTheWorkArea)
+{
+    const screen_rect work = {0, 0, 1280, 760};
+    struct {
+        const char* name;
+        screen_rect rect;
+        int need_width, need_height;   // client size; the frame is 16 by 39
+        screen_rect want;
+    } cases[] = {
+        {"texts that fit keep it", {100, 50, 740, 510}, 600, 400, {100, 50, 740, 510}},
+        {"a smaller rectangle is not grown to any other size", {100, 50, 420, 280}, 304, 191, {100, 50, 420, 280}},
+        {"wider texts widen it", {100, 50, 740, 510}, 700, 400, {100, 50, 816, 510}},
+        {"taller texts lengthen it", {100, 50, 740, 510}, 600, 500, {100, 50, 740, 589}},
+        {"grown past the right and bottom edges: moved back", {900, 600, 1100, 700}, 500, 300, {764, 421, 1280, 760}},
+        {"larger than the work area: the work area", {10, 10, 1500, 900}, 100, 100, {0, 0, 1280, 760}},
+        {"texts that need more than the work area: the work area", {0, 0, 640, 460}, 2000, 2000, {0, 0, 1280, 760}},
+        {"left of and above the work area: moved inside", {-50, -20, 590, 440}, 100, 100, {0, 0, 640, 460}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_rect got = fit_window_rect(c.rect, 16, 39, c.need_width, c.need_height, work);
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.bottom, c.want.bottom);
+    }
+    // A work area elsewhere (a second monitor left of the first).
+    screen_rect left_monitor = {-1920, 0, 0, 1040};
+    screen_rect got = fit_window_rect({-300, 900, 340, 1360}, 16, 39, 600, 400, left_monitor);
+    EXPECT_EQ(got.left, -640);
+    EXPECT_EQ(got.top, 580);
+    EXPECT_EQ(got.right, 0);
+    EXPECT_EQ(got.bottom, 1040);
+}

@@ -232,6 +232,68 @@ TEST_F(WindowFit, EveryLanguageFitsAtEveryScale)
         }
 }
 
+// The window's outer size when made as small as the player can make it.
+SIZE smallest_size(HWND window)
+{
+    SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// A move to a monitor of another DPI (200% -> 100% and back), in every
+// language: the window takes the rectangle Windows suggests (the size scaled
+// by the DPIs' ratio) unless its texts, in the new monitor's font, need more;
+// then as much as they need (the smallest size of a window made at that DPI),
+// within the work area. Nothing is cut off or overlaps, and the smallest size
+// the player can give it is that of a window made at the new DPI.
+TEST_F(WindowFit, AMoveToAnotherDpiTakesTheSuggestedSizeUnlessTheTextsNeedMore)
+{
+    for (const std::wstring& tag : carried_languages())
+        for (auto dpis : {std::make_pair(192u, 96u), std::make_pair(96u, 192u)}) {
+            fit_case from{tag, dpis.first}, to{tag, dpis.second};
+            SCOPED_TRACE(::testing::PrintToString(from) + " to " + ::testing::PrintToString(to));
+            // What a window made at the new DPI needs at least.
+            create(to);
+            SIZE smallest = smallest_size(window);
+            DestroyWindow(window);
+
+            create(from);
+            RECT was = {};
+            GetWindowRect(window, &was);
+            RECT suggested = {was.left, was.top,
+                              was.left + MulDiv(was.right - was.left, (int)to.dpi, (int)from.dpi),
+                              was.top + MulDiv(was.bottom - was.top, (int)to.dpi, (int)from.dpi)};
+            test_dpi = to.dpi;
+            SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(to.dpi, to.dpi), (LPARAM)&suggested);
+
+            MONITORINFO monitor = {};
+            monitor.cbSize = sizeof monitor;
+            GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+            LONG want_width = std::min(std::max(suggested.right - suggested.left, smallest.cx),
+                                       monitor.rcWork.right - monitor.rcWork.left);
+            LONG want_height = std::min(std::max(suggested.bottom - suggested.top, smallest.cy),
+                                        monitor.rcWork.bottom - monitor.rcWork.top);
+            RECT now = {};
+            GetWindowRect(window, &now);
+            EXPECT_EQ(now.right - now.left, want_width) << "suggested " << suggested.right - suggested.left;
+            EXPECT_EQ(now.bottom - now.top, want_height) << "suggested " << suggested.bottom - suggested.top;
+            if (want_width == suggested.right - suggested.left && want_height == suggested.bottom - suggested.top) {
+                EXPECT_TRUE(EqualRect(&now, &suggested)) << "not where Windows put it";
+            }
+            expect_fit(to);
+
+            SIZE smallest_now = smallest_size(window);
+            EXPECT_EQ(smallest_now.cx, smallest.cx) << "the smallest width is the old monitor's";
+            EXPECT_EQ(smallest_now.cy, smallest.cy) << "the smallest height is the old monitor's";
+            {
+                SCOPED_TRACE("at the smallest size");
+                expect_fit(to);
+            }
+            DestroyWindow(window);
+        }
+}
+
 // English keeps the fixed layout and the fixed size (unless the monitor is
 // smaller): its texts fit them at every scale.
 TEST_F(WindowFit, EnglishKeepsTheFixedLayout)
