@@ -33,7 +33,7 @@ void report_text(size_t cap, UINT icon, unsigned id, ...)
     va_start(args, id);
     va_copy(again, args);
     format_text_v(logged_text, logged_cap, english, args);
-    format_text_v(shown_text, shown_cap, shown, again);
+    format_shown_v(shown_text, shown_cap, shown, again);
     va_end(again);
     va_end(args);
     report_message_shown(logged_text, shown_text, icon);

@@ -1,5 +1,6 @@
 list(APPEND LV_PURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/crash_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/directional_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_lock_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_payload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/language_choice.cpp

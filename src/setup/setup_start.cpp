@@ -5,6 +5,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/private_object.h"
+#include "core/reading_direction.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"
 #include "setup/command_line.h"
@@ -49,8 +50,8 @@ static void set_error(unsigned id, ...)
     va_start(args, id);
     va_copy(again, args);
     _vsnwprintf(launcher_state.error_text, error_text_chars - 1, ui_text_english(id), args);
-    _vsnwprintf(launcher_state.error_shown, error_text_chars - 1, ui_text(id), again);
-    launcher_state.error_text[error_text_chars - 1] = launcher_state.error_shown[error_text_chars - 1] = L'\0';
+    format_shown_v(launcher_state.error_shown, error_text_chars, ui_text(id), again);
+    launcher_state.error_text[error_text_chars - 1] = L'\0';
     va_end(again);
     va_end(args);
 }
