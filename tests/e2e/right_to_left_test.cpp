@@ -129,3 +129,73 @@ TEST(RightToLeftText, TheScriptsEnglishStatusAndTitleKeepTheirOrder)
     ui.click(ui.close);
     EXPECT_EQ(l.wait(), exit_failure);
 }
+
+namespace {
+
+HWND find_dialog(DWORD pid)
+{
+    struct search { DWORD pid; HWND found; } s = {pid, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            search* s = (search*)p;
+            DWORD owner = 0;
+            wchar_t cls[16] = {};
+            GetWindowThreadProcessId(w, &owner);
+            GetClassNameW(w, cls, 16);
+            if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w))
+                s->found = w;
+            return s->found == nullptr;
+        },
+        (LPARAM)&s);
+    return s.found;
+}
+
+}  // namespace
+
+// The open-file dialog is owned by the window, so it is not mirrored with
+// the process; on a left-to-right Windows (Wine here) it draws its title and
+// the filter names left to right: each reads the same as in a right-to-left
+// paragraph, its left-to-right runs in order.
+TEST(RightToLeftText, TheOpenFileDialogsTitleAndFiltersReadRightToLeft)
+{
+    release r;
+    r.setup_script("print @need-iso\nexit 0\n");
+    launch l = r.start(L"--language ar");
+    ui_driver ui(l.id);
+    ASSERT_TRUE(ui.found());
+    ASSERT_TRUE(wait_until([&] {
+        for (const std::string& line : r.log())
+            if (line.find("setup ended") != std::string::npos)
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(ui.sync());
+    ui.click(ui.choose);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (dialog = find_dialog(l.id)) != nullptr; }));
+    EXPECT_EQ(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0) << "mirrored by the process's layout";
+
+    std::wstring title = ui_driver::text(dialog);
+    EXPECT_TRUE(keeps_order(title, L"Lornvale (NTSC-U, VSPH-00417)"));
+    EXPECT_EQ(visual(title, false), visual(title, true)) << utf8(title);
+
+    HWND types = GetDlgItem(dialog, 1136);   // the file types' combo
+    std::vector<std::wstring> filters;
+    LRESULT count = SendMessageW(types, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t item[256] = {};
+        if (SendMessageW(types, CB_GETLBTEXTLEN, (WPARAM)i, 0) < 256)
+            SendMessageW(types, CB_GETLBTEXT, (WPARAM)i, (LPARAM)item);
+        filters.push_back(item);
+    }
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_TRUE(keeps_order(filters[0], L"PS2 (*.iso)"));
+    EXPECT_TRUE(keeps_order(filters[1], L"(*.*)"));
+    for (const std::wstring& filter : filters)
+        EXPECT_EQ(visual(filter, false), visual(filter, true)) << utf8(filter);
+
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(wait_until([&] { return find_dialog(l.id) == nullptr; }));
+    ui.click(ui.close);
+    EXPECT_EQ(l.wait(), exit_failure);
+}
