@@ -49,7 +49,8 @@ file(GLOB LV_LANGUAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/res/lang/*.rc)
 set(LV_STRING_TABLE_FILES ${CMAKE_SOURCE_DIR}/res/strings.rc ${CMAKE_SOURCE_DIR}/res/text_ids.h ${LV_LANGUAGE_FILES})
 # What the in-process tests link to read the texts as the launcher does.
 set(LV_UI_TEXT_SOURCES ${CMAKE_SOURCE_DIR}/src/lang/ui_text.cpp ${CMAKE_SOURCE_DIR}/src/lang/language_choice.cpp
-    ${CMAKE_SOURCE_DIR}/src/lang/reading_direction.cpp ${CMAKE_SOURCE_DIR}/res/strings.rc)
+    ${CMAKE_SOURCE_DIR}/src/lang/reading_direction.cpp ${CMAKE_SOURCE_DIR}/src/lang/directional_text.cpp
+    ${CMAKE_SOURCE_DIR}/res/strings.rc)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/strings.rc PROPERTIES OBJECT_DEPENDS "${LV_STRING_TABLE_FILES}")
 add_executable(Lornvale WIN32 ${LV_CRASH_REPORT})
 target_link_libraries(Lornvale PRIVATE lv_launcher)

@@ -6,6 +6,7 @@ pkgs=(cmake make g++ python3 googletest
       wine wine64 xvfb xauth openbox
       libvulkan-dev mesa-vulkan-drivers
       python3-pefile imagemagick genisoimage
+      python3-pyfribidi libfribidi-bin   # the bidirectional algorithm (tests/bidi_check.py)
       locales   # the locales whose display language the tests give Wine (tests/wine_env.sh)
       fonts-dejavu-core fonts-wqy-microhei   # glyphs for Russian and Arabic, Japanese and Chinese
       clang libclang-rt-14-dev clang-tidy ccache faketime)

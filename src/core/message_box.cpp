@@ -32,7 +32,7 @@ void report_formatted(size_t cap, UINT icon, const wchar_t* english, const wchar
     va_start(args, shown);
     va_copy(again, args);
     format_text_v(logged_text, logged_cap, english, args);
-    format_text_v(shown_text, shown_cap, shown, again);
+    format_shown_v(shown_text, shown_cap, shown, again);
     va_end(again);
     va_end(args);
     report_message_shown(logged_text, shown_text, icon);

@@ -497,8 +497,8 @@ void install_crash_report()
     const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(image + __ImageBase.e_lfanew);
     crash.facts.exe_base = (uint64_t)image;
     crash.facts.exe_size = headers->OptionalHeader.SizeOfImage;
-    format_text(crash.box_with_dump, box_text_chars, ui_format<IDS_CRASH_WITH_DUMP>(), launcher_state.install_dir);
-    format_text(crash.box_without_dump, box_text_chars, ui_format<IDS_CRASH_WITHOUT_DUMP>(), launcher_state.install_dir);
+    format_shown(crash.box_with_dump, box_text_chars, ui_format<IDS_CRASH_WITH_DUMP>(), launcher_state.install_dir);
+    format_shown(crash.box_without_dump, box_text_chars, ui_format<IDS_CRASH_WITHOUT_DUMP>(), launcher_state.install_dir);
     crash.box_reading = box_reading_style();
     // No process-wide exception policy: our own faults reach the vectored
     // handler first, also inside callbacks from the kernel, and another

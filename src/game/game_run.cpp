@@ -5,6 +5,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/message_box.h"
+#include "lang/reading_direction.h"
 #include "core/release_paths.h"
 #include "lang/ui_text.h"
 #include <stdio.h>
@@ -139,7 +140,7 @@ static int report_end(DWORD exit_code, const stop_lines* lines)
     wchar_t logged[stop_report_chars], shown[stop_report_chars + report_text_slack];
     format_text(logged, stop_report_chars, ui_format_english<IDS_GAME_STOPPED>(), exit_code,
                 reported_id ? ui_text_english(reported_id) : text, launcher_state.install_dir);
-    format_text(shown, stop_report_chars + report_text_slack, ui_format<IDS_GAME_STOPPED>(), exit_code,
+    format_shown(shown, stop_report_chars + report_text_slack, ui_format<IDS_GAME_STOPPED>(), exit_code,
                 reported_id ? ui_text(reported_id) : text, launcher_state.install_dir);
     report_message_shown(logged, shown, MB_ICONWARNING | MB_SETFOREGROUND);
     return exit_game_stopped;

@@ -1,4 +1,6 @@
 #include "lang/reading_direction.h"
+#include "lang/directional_text.h"
+#include "core/log.h"
 #include "lang/ui_text.h"
 
 void follow_reading_direction()
@@ -19,4 +21,35 @@ DWORD window_child_ex_style(HWND window)
 UINT box_reading_style()
 {
     return ui_text_rtl() ? MB_RTLREADING | MB_RIGHT : 0;
+}
+
+int format_shown_v(wchar_t* out, size_t cap, const wchar_t* format, va_list args)
+{
+    if (!ui_text_rtl())
+        return format_text_v(out, cap, format, args);
+    return format_directional_v(out, cap, embed_values, format, args);
+}
+
+int format_shown(wchar_t* out, size_t cap, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int fit = format_shown_v(out, cap, format, args);
+    va_end(args);
+    return fit;
+}
+
+int format_shown_by_windows(wchar_t* out, size_t cap, const wchar_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int fit = ui_text_rtl() ? format_directional_v(out, cap, embed_values | embed_whole_rtl, format, args)
+                            : format_text_v(out, cap, format, args);
+    va_end(args);
+    return fit;
+}
+
+int shown_by_windows(wchar_t* out, size_t cap, const wchar_t* text)
+{
+    return format_shown_by_windows(out, cap, L"%ls", text);
 }

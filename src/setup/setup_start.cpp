@@ -5,6 +5,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/private_object.h"
+#include "lang/reading_direction.h"
 #include "core/release_paths.h"
 #include "lang/ui_text.h"
 #include "setup/command_line.h"
@@ -46,7 +47,7 @@ template <unsigned id, class... Args>
 static void set_error(Args... args)
 {
     format_text(launcher_state.error_text, error_text_chars, ui_format_english<id>(), args...);
-    format_text(launcher_state.error_shown, error_text_chars, ui_format<id>(), args...);
+    format_shown(launcher_state.error_shown, error_text_chars, ui_format<id>(), args...);
 }
 
 // The disc image as an absolute path, taken relative to the launcher's

@@ -44,7 +44,7 @@ static HWND make_control(HWND parent, HINSTANCE instance, const wchar_t* cls, co
 static void on_create(HWND window, const CREATESTRUCTW* create)
 {
     wchar_t intro[intro_chars];
-    format_text(intro, intro_chars, ui_format<IDS_INTRO>(), launcher_state.release_version);
+    format_shown(intro, intro_chars, ui_format<IDS_INTRO>(), launcher_state.release_version);
     HINSTANCE instance = create->hInstance;
     // Mirrored with a mirrored window, all but the output pane, whose text
     // is the script's (left to right) with its scroll bar at its end.
@@ -203,7 +203,7 @@ HWND create_launcher_window(HINSTANCE instance)
     RegisterClassW(&cls);
 
     wchar_t title[title_chars];
-    format_text(title, title_chars, ui_format<IDS_WINDOW_TITLE>(), caption, launcher_state.release_version);
+    format_shown_by_windows(title, title_chars, ui_format<IDS_WINDOW_TITLE>(), caption, launcher_state.release_version);
     UINT system_dpi = dpi_seams.dpi_for_system();
     int dpi = system_dpi ? (int)system_dpi : 96;
     return CreateWindowExW(window_ex_style(), window_class, title, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,

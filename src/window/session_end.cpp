@@ -2,6 +2,7 @@
 #include "core/exit_status.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "lang/reading_direction.h"
 #include "lang/ui_text.h"
 #include "setup/output_handover.h"
 #include "setup/setup_job.h"
@@ -13,6 +14,9 @@ enum {
     // ends us anyway; the reader needs far less once the job has ended
     // everything that wrote to the pipe.
     last_output_ms = 2000,
+    // The reason Windows shows for a held log-off, as long as Windows
+    // takes one (MAX_STR_BLOCKREASON).
+    reason_chars = 256,
 };
 
 // Ends the launcher at once, as Windows would end it after our answer: the
@@ -45,10 +49,13 @@ void hold_session_for_run(HWND window, int running)
     // Windows then names the window without a reason.
     if (!find_reason_calls())
         return;
-    if (running)
-        session_seams.create_reason(window, ui_text(IDS_SESSION_END_REASON));
-    else
+    if (running) {
+        wchar_t reason[reason_chars];
+        shown_by_windows(reason, reason_chars, ui_text(IDS_SESSION_END_REASON));
+        session_seams.create_reason(window, reason);
+    } else {
         session_seams.destroy_reason(window);
+    }
 }
 
 // ENDSESSION_CLOSEAPP: not the session's end, but a program (an installer

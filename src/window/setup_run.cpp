@@ -16,6 +16,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/message_box.h"
+#include "lang/reading_direction.h"
 #include "lang/ui_text.h"
 #include "settings/renderer_setting.h"
 #include "setup/keep_awake.h"
@@ -30,6 +31,7 @@
 
 enum {
     failure_message_chars = 3000,
+    dialog_title_chars = 256,
 };
 
 static_assert(sizeof(OPENFILENAMEW) == 152, "the whole OPENFILENAMEW, as the 64-bit dialog expects");
@@ -180,12 +182,16 @@ void choose_image_and_start()
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = launcher_state.main_window;
     // Two pairs and the closing zero; with no filter index the first pair is selected.
-    wchar_t filter[filter_chars];
-    form_image_filter(filter, filter_chars, ui_text(IDS_FILTER_ISO), ui_text(IDS_FILTER_ALL));
+    // The dialog draws its title and filter names in Windows' direction.
+    wchar_t filter[filter_chars], iso_name[filter_chars], all_name[filter_chars], title[dialog_title_chars];
+    shown_by_windows(iso_name, filter_chars, ui_text(IDS_FILTER_ISO));
+    shown_by_windows(all_name, filter_chars, ui_text(IDS_FILTER_ALL));
+    form_image_filter(filter, filter_chars, iso_name, all_name);
+    shown_by_windows(title, dialog_title_chars, ui_text(IDS_DIALOG_TITLE));
     dialog.lpstrFilter = filter;
     dialog.lpstrFile = image_path;
     dialog.nMaxFile = iso_path_chars;   // characters, not bytes
-    dialog.lpstrTitle = ui_text(IDS_DIALOG_TITLE);
+    dialog.lpstrTitle = title;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!GetOpenFileNameW(&dialog))
         return;
@@ -260,7 +266,7 @@ static void on_setup_ended(HWND window, DWORD status)
         wchar_t logged[failure_message_chars], shown[failure_message_chars + report_text_slack];
         format_text(logged, failure_message_chars, ui_format_english<IDS_SETUP_FAILED>(),
                     reason ? launcher_state.error_text : ui_text_english(IDS_BUILD_STOPPED), launcher_state.install_dir);
-        format_text(shown, failure_message_chars + report_text_slack, ui_format<IDS_SETUP_FAILED>(),
+        format_shown(shown, failure_message_chars + report_text_slack, ui_format<IDS_SETUP_FAILED>(),
                     reason ? shown_error_text() : ui_text(IDS_BUILD_STOPPED), launcher_state.install_dir);
         show_status(ui_text(IDS_STATUS_STOPPED));
         report_failure(logged, shown);

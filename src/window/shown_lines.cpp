@@ -2,6 +2,7 @@
 // progress bar and the output pane. Main thread only.
 #include "window/shown_lines.h"
 #include "core/launcher_state.h"
+#include "lang/reading_direction.h"
 #include "core/text.h"
 #include "setup/line_block.h"
 #include "setup/setup_lines.h"
@@ -14,6 +15,11 @@
 // last set: a flood can bring thousands in one block, and each setting costs
 // a repaint, so only the last one of a block is shown.
 static wchar_t stage_text[protocol_text_chars];
+
+// Room for the marks that keep the stage's own reading order in a
+// right-to-left window (lang/reading_direction.h): its embedding, and the
+// ends of the script's own marks.
+enum { stage_marks_chars = 80 };
 static int stage_waiting, progress_waiting, progress_position;
 
 void show_setup_line(const char* line)
@@ -39,8 +45,11 @@ void show_setup_line(const char* line)
 // Sets the status label and the progress bar to the newest of what was handled.
 static void show_stage_and_progress()
 {
-    if (stage_waiting)
-        show_status(stage_text);
+    if (stage_waiting) {
+        wchar_t shown[protocol_text_chars + stage_marks_chars];
+        format_shown(shown, sizeof shown / sizeof shown[0], L"%ls", stage_text);
+        show_status(shown);
+    }
     if (progress_waiting && launcher_state.progress_bar)
         SendMessageW(launcher_state.progress_bar, PBM_SETPOS, (WPARAM)progress_position, 0);
     stage_waiting = progress_waiting = 0;

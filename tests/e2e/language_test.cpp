@@ -22,7 +22,14 @@ struct language_case {
     std::wstring box_head;   // the failure box: the reason, then this, the folder, box_tail
     std::wstring box_tail;
     std::string log_line;    // the language line after the banner; empty: none at all
+    bool rtl = false;        // right to left: each value inserted in an embedding of its own
 };
+
+// A value as a right-to-left text holds it: in a left-to-right embedding.
+std::wstring embedded(const language_case& c, const std::wstring& value)
+{
+    return c.rtl ? L"\u202a" + value + L"\u202c" : value;
+}
 
 const std::wstring english_head = L"\n\nThe details are in logs\\launcher.log (in ";
 const std::wstring english_tail = L"). If you report this, please attach that file.";
@@ -36,9 +43,11 @@ const language_case cases[] = {
      L"中断されました。メッセージを確認してから、ディスク イメージを選択してやり直してください。",
      L"\n\n詳細は logs\\launcher.log (", L" 内) にあります。報告する場合は、このファイルを添付してください。",
      "language: ja (display language ja-JP, by its parent language)"},
-    {"Arabic", "ar-EG", L"", L"Lornvale Dizido 0.1 - التشغيل الأول", L"اختيار صورة القرص...",
-     L"توقف. اقرأ الرسالة، ثم اختر صورة قرص للمحاولة مرة أخرى.", L"\n\nالتفاصيل في logs\\launcher.log (في ",
-     L"). إذا أبلغت عن هذا، فأرفق ذلك الملف.", "language: ar (display language ar-EG, by its parent language)"},
+    // The title as Windows draws it, in a right-to-left embedding of its own.
+    {"Arabic", "ar-EG", L"", L"\u202b\u202aLornvale Dizido\u202c \u202a0.1\u202c - التشغيل الأول\u202c",
+     L"اختيار صورة القرص...", L"متوقف. اقرأ الرسالة، ثم اختر صورة قرص للمحاولة مرة أخرى.",
+     L"\n\nالتفاصيل في \u202alogs\\launcher.log\u202c (في ", L"). إذا أبلغت عن هذا، فأرفق ذلك الملف.",
+     "language: ar (display language ar-EG, by its parent language)", true},
     // By hand, over an English display language; an unknown tag falls back to it.
     {"--language ja", "", L"--language ja", L"Lornvale Dizido 0.1 - 初回起動", L"ディスク イメージを選択...",
      L"中断されました。メッセージを確認してから、ディスク イメージを選択してやり直してください。",
@@ -65,7 +74,7 @@ void check_language(const language_case& c, const std::wstring& suffix)
     ASSERT_TRUE(ui.found());
     box b = answer_box(l.id, caption, IDOK);
     ASSERT_TRUE(b.found);
-    EXPECT_EQ(b.text, reason + c.box_head + r.dir() + c.box_tail);
+    EXPECT_EQ(b.text, embedded(c, reason) + c.box_head + embedded(c, r.dir()) + c.box_tail);
     EXPECT_TRUE(ui.wait_text(ui.status, c.stopped));
     EXPECT_EQ(ui_driver::text(ui.window), c.title);
     EXPECT_EQ(ui_driver::text(ui.choose), c.choose);

@@ -101,6 +101,16 @@ names = ["", "C:\\x\\Lornvale.exe", "C:\\x\\Lornvale.exe \t ", "\"C:\\a b\\Lornv
          "\"C:\\a b\\Lornvale.exe\"\n", "\"C:\\a b\\Lornvale.exe\"\r\n"]
 write("program_name", [(f"line {i}", utf16(n)) for i, n in enumerate(names)])
 
+# The formatting of right-to-left texts: flags, the buffer's size, the format
+# and its values (tests/unit/directional_text_test.cpp).
+formats = [("\u0623 %ls \u0628", ["D:\\images\\game.iso: file is damaged.", "x"]),
+           ("\u0623 %ls.\r\n\n\u0628 %lu", ["v1\nv2"]),
+           ("%ls|0x%lx|%d|%%|%q", ["Z:\\Lornvale \u0644\u0639\u0628\u0629\\x"]),
+           ("%ls %ls %ls", ["a\u202cb", "\u202eexe.txt", "\u2066a\u202eb\u2069c\u2069"])]
+write("directional_text", [(f"format {i} flags {flags} cap {cap}",
+                            bytes([flags]) + struct.pack("<H", cap) + utf16("\0".join([form] + values)))
+                           for i, (form, values) in enumerate(formats) for flags in (1, 3) for cap in (699, 9)])
+
 reasons = [(1, b"Radeon \xc3\xbc 100%s"), (0, b"no Vulkan loader"), (0, b""), (0, b"x" * 699), (1, b"GPU"),
            (1, b"GPU\r\nrenderer = software\n")]
 write("settings_text", [(f"reason {i} cap {cap}", bytes([gpu]) + struct.pack("<H", cap) + r)

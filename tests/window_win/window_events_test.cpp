@@ -5,6 +5,8 @@
 #include "core/log.h"
 #include "core/launcher_state.h"
 #include "core/text.h"
+#include "lang/ui_text.h"
+#include "e2e/bidi_visual.h"
 #include "e2e/harness.h"
 #include "e2e/ui_driver.h"
 #include "setup/keep_awake.h"
@@ -636,6 +638,21 @@ TEST_F(WindowEvents, TheSessionEndWaitsForARunOnly)
     drop({image});   // the next run holds it again, until the window goes with it
     DestroyWindow(window);
     EXPECT_EQ(session_calls, (std::vector<std::string>{building, "no reason", building, "no reason"}));
+}
+
+// Windows draws the reason itself, in its own language's direction: in
+// Arabic the reason reads right to left on a left-to-right Windows too, the
+// product's name in order.
+TEST_F(WindowEvents, TheSessionEndReasonReadsRightToLeftOnAnyWindows)
+{
+    ASSERT_TRUE(choose_ui_language_by_tag(L"ar"));
+    drop({image});
+    choose_ui_language_by_tag(L"en");
+    ASSERT_EQ(session_calls.size(), 1u);
+    std::wstring reason = wide(session_calls[0].substr(strlen("reason ")));
+    EXPECT_NE(reason.find(L"\u0627\u0644\u0644\u0639\u0628\u0629"), std::wstring::npos) << session_calls[0];
+    EXPECT_EQ(e2e::visual(reason, false), e2e::visual(reason, true)) << session_calls[0];
+    EXPECT_TRUE(e2e::keeps_order(reason, L"Lornvale Dizido"));
 }
 
 // Windows ends the session during a run anyway (the player insisted, or a
