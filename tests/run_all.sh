@@ -62,7 +62,9 @@ bounded() {
 }
 
 # Without ccache: the Windows build is then the one a release is, which
-# tests/reproducible_check.py compares with a second build.
+# tests/reproducible_check.py compares with a second build (of another -j
+# than LV_BUILD_JOBS).
+export LV_BUILD_JOBS=$(nproc)
 build() {
   local name=$1 preset=$2 what=$3 bound=$4
   # Objects that ccache made stay "up to date" once the launcher is taken
@@ -76,7 +78,7 @@ build() {
   mkdir -p "build/$preset" && touch "build/$preset/.made-without-launcher"
   lv_bounded "$name-configure" 300 cmake --preset "$preset" -DCMAKE_C_COMPILER_LAUNCHER= \
     -DCMAKE_CXX_COMPILER_LAUNCHER= >"$results/$name.log" 2>&1 &&
-    lv_bounded "$name" "$bound" cmake --build --preset "$preset" -j"$(nproc)" >>"$results/$name.log" 2>&1 &&
+    lv_bounded "$name" "$bound" cmake --build --preset "$preset" -j"$LV_BUILD_JOBS" >>"$results/$name.log" 2>&1 &&
     return 0
   cat "$results/$name.log"
   echo "$what build failed"; echo "0 passed, 1 failed, 0 skipped"; exit 1
