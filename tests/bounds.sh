@@ -21,7 +21,9 @@ lv_time_for() {
 
 # lv_overtime <name> <seconds> <bound|deadline>
 lv_overtime() {
-  if [ "$3" = deadline ]; then
+  if [ "$3" = deadline ] && [ "$2" = 0 ]; then
+    echo "STOPPED $1: not started, no time was left before the run's deadline"
+  elif [ "$3" = deadline ]; then
     echo "STOPPED $1: the run's deadline came after $2 s of it"
   else
     echo "STOPPED $1: ran past its time bound of $2 s"

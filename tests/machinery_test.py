@@ -296,7 +296,8 @@ def main():
     ap.add_argument("--junit", required=True)
     args = ap.parse_args()
     cases = []
-    base_env = {k: v for k, v in os.environ.items() if k != "CI"}
+    # Not the real run's: its deadline, its results folder, its CI.
+    base_env = {k: v for k, v in os.environ.items() if k not in ("CI", "LV_RUN_DEADLINE", "LV_RESULTS")}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         for name, reports, stages, extra, env, closing, status, lines in SUMMARY_CASES:
