@@ -18,5 +18,6 @@ done
 echo "installing: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Each within a bound: a stalled mirror ends the install, not the caller's time.
+$SUDO timeout --kill-after=30 600 apt-get update -qq
+$SUDO timeout --kill-after=30 1200 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

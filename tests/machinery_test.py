@@ -5,8 +5,11 @@ that writes a given report and output, ends with a given status, or hangs,
 and tests/string_table_check.py on string tables made here.
 Each case is a way the run could be fooled (a crash after the report, a
 disabled test, a stale report, a retry for the wrong cause, a skip that CI
-must not allow, a hung stage, a percent sign that shows wrong); it checks
-the closing line's counts and the line that names the fault.
+must not allow, a hung stage, a stage of the list that left no report, a
+run that stalls until its deadline, a percent sign that shows wrong); it
+checks the closing line's counts and the line that names the fault. The
+cases of a whole run use the real list of stages, tests/stages.txt, which
+is checked too.
 
     python3 tests/machinery_test.py --junit <report.xml>
 """
@@ -88,6 +91,8 @@ def expect(status, lines, closing, wanted_status, wanted_lines):
     return "; ".join(problems) + ("\n" + "\n".join(lines) if problems else "") or None
 
 
+START_REFUSED = "harness.cpp:242&#x0A;Value of: ok&#x0A;cannot start C:\\x\\Lornvale.exe (Windows error 1359)"
+ORDINARY = "window_test.cpp:88&#x0A;Expected equality of these values"
 PASS = ("S.Fine", "passed")
 CI = {"CI": "true"}
 NOT_CI = {}
@@ -126,10 +131,18 @@ SUMMARY_CASES = [
      "1 passed, 1 failed, 0 skipped", 1, ["FullDisk.LauncherGoesOnWhenNothingCanBeWritten did not run"]),
     ("a_stage_past_its_bound_fails_with_its_name", {}, [("r", 124)], {"overtime.tsv": "r\t60\n"}, NOT_CI,
      "0 passed, 1 failed, 0 skipped", 1, ["FAILED r: the stage ran past its time bound of 60 s"]),
+    ("a_stage_stopped_at_its_bound_counts_the_failures_of_its_report",
+     {"r": xml(PASS, ("S.Broken", "failed", ORDINARY))}, [("r", 124)], {"overtime.tsv": "r\t60\tbound\n"}, NOT_CI,
+     "1 passed, 2 failed, 0 skipped", 1, ["FAILED r: the stage ran past its time bound", "FAILED r: S.Broken"]),
+    ("a_stage_stopped_at_the_deadline_is_named", {}, [("r", 124)], {"overtime.tsv": "r\t75\tdeadline\n"},
+     NOT_CI, "0 passed, 1 failed, 0 skipped", 1, ["FAILED r: stopped at the run's deadline after 75 s"]),
+    ("an_unlisted_stage_with_a_status_and_no_report_fails_by_name", {"r": xml(PASS)}, [("r", 0), ("other", 0)],
+     {}, NOT_CI, "1 passed, 1 failed, 0 skipped", 1, ["FAILED other: no report other.xml"]),
+    ("an_unlisted_step_stopped_fails_by_name", {"r": xml(PASS)}, [("r", 0)],
+     {"overtime.tsv": "wineboot\t0\tdeadline\n"}, NOT_CI, "1 passed, 1 failed, 0 skipped", 1,
+     ["FAILED wineboot: not run, no time was left before the run's deadline"]),
 ]
 
-START_REFUSED = "harness.cpp:242&#x0A;Value of: ok&#x0A;cannot start C:\\x\\Lornvale.exe (Windows error 1359)"
-ORDINARY = "window_test.cpp:88&#x0A;Expected equality of these values"
 # A test's output that shows the code in a launcher log line of a start that
 # recovered, before an unrelated failure.
 RECOVERED = ("[ RUN      ] S.Works\nlauncher.log: setup start failed (Windows error 1359); trying again\n"
@@ -160,6 +173,16 @@ WINE_CASES = [
     ("a_hung_program_is_stopped_at_the_bound",
      {"report": xml(PASS), "status": 0, "sleep": 30}, None, {"LV_STAGE_SECONDS": "1"},
      "0 passed, 1 failed, 0 skipped", 1, ["FAILED w: the stage ran past its time bound of 1 s"], False),
+    # "within": the seconds the whole stage may take. A run again that got
+    # a bound of its own would take 4 + 6 s.
+    ("a_run_again_shares_the_stage_s_bound",
+     {"report": xml(("S.Starts", "failed", START_REFUSED)), "status": 1, "sleep": 4, "within": 8.5},
+     {"report": xml(("S.Starts", "passed")), "status": 0, "sleep": 30}, {"LV_STAGE_SECONDS": "6"},
+     "0 passed, 2 failed, 0 skipped", 1, ["FAILED w: the stage ran past its time bound of 6 s"], True),
+    ("a_stage_is_stopped_at_the_run_s_deadline",
+     {"report": xml(PASS), "status": 0, "sleep": 30, "within": 8},
+     None, {"LV_STAGE_SECONDS": "600", "LV_RUN_DEADLINE": "+3"},
+     "0 passed, 1 failed, 0 skipped", 1, ["FAILED w: stopped at the run's deadline after 3 s"], False),
 ]
 
 
@@ -208,6 +231,99 @@ def table_check(folder, english, german):
     return run.returncode, run.stdout.splitlines()
 
 
+# Whole runs over the real list of stages: (case, {stage: how it ended}, the
+# count of stages that fail, lines that must appear). A stage not named
+# passed; "crashed": a status but no report; "stopped": stopped at its bound
+# with no report; "raised": a check that ended with status 1 and no report.
+LISTED = summarize.EXPECTED
+RUN_CASES = [
+    ("every_listed_stage_passing_passes", {}, 0, []),
+    ("listed_stages_that_left_no_report_fail_by_name",
+     {"e2e-locale-ja_JP": "crashed", "core-win-german-formats": "stopped", "string_table_check": "raised"}, 3,
+     ["FAILED e2e-locale-ja_JP: no report", "FAILED core-win-german-formats: the stage ran past its time bound",
+      "FAILED string_table_check: no report"]),
+    ("a_listed_stage_that_never_ran_fails_by_name", {"e2e-locale-de_DE": "absent"}, 1,
+     ["FAILED e2e-locale-de_DE: no report"]),
+]
+
+
+def fill_run(results, ends):
+    rows, overtime = [], ""
+    for name in LISTED:
+        end = ends.get(name, "passed")
+        if end == "passed":
+            (results / f"{name}.xml").write_text(xml(("%s.Fine" % name.replace("-", "_"), "passed")))
+            rows.append((name, 0))
+        elif end == "crashed":
+            rows.append((name, 3))
+        elif end == "raised":
+            rows.append((name, 1))
+        elif end == "stopped":
+            rows.append((name, 124))
+            overtime += f"{name}\t600\tbound\n"
+    fill(results, {}, rows, {"overtime.tsv": overtime})
+
+
+def list_problems():
+    """What is wrong with the list of stages itself."""
+    problems = []
+    stages = summarize.stage_list()
+    names = [name for name, *_ in stages]
+    problems += ["%s is listed twice" % n for n in sorted({n for n in names if names.count(n) > 1})]
+    for name, bound, how, what in stages:
+        if how not in ("gtest", "junit", "results", "wine", "xvfb", "check"):
+            problems.append("%s: unknown kind %s" % (name, how))
+        if how in ("wine", "xvfb") and len(what) < 2:
+            problems.append("%s: a Wine stage names its program and filter" % name)
+        if how == "check" and not (here / f"{name}.py").exists():
+            problems.append("%s: no tests/%s.py" % (name, name))
+        if bound <= 0:
+            problems.append("%s: no time bound" % name)
+    problems += ["tests/%s is not in tests/stages.txt" % p.name for p in sorted(here.glob("*_check.py"))
+                 if p.stem not in names]
+    return "; ".join(problems) or None
+
+
+# A stalled Wine: every command waits far past any bound.
+STALLED = "#!/bin/sh\nsleep 600\n"
+
+
+def stalled_run(tmp, base_env):
+    """A run in which Wine stalls twice: making the prefix (wineboot) stalls
+    until the run's deadline, 4 s after its start, and the end-to-end stage
+    that comes after it finds no time left. The run still ends soon, and its
+    closing line names both."""
+    stalled = tmp / "stalled-bin"
+    stalled.mkdir()
+    for command in ("wine", "wineboot", "wineserver"):
+        (stalled / command).write_text(STALLED)
+        (stalled / command).chmod(0o755)
+    results = tmp / "stalled-run" / "results"
+    build = tmp / "stalled-run" / "build"
+    results.mkdir(parents=True)
+    build.mkdir()
+    (results / "started").write_text("")
+    env = dict(base_env, PATH=f"{stalled}:{os.environ['PATH']}", LV_BUILD=str(build), LV_RESULTS=str(results),
+               LV_RUN_DEADLINE=str(int(time.time()) + 4))
+    began = time.monotonic()
+    script = ('source "$1/wine_env.sh"; LV_STAGE_SECONDS=2400 bash "$1/wine_gtest.sh" e2e_tests.exe e2e '
+              '"$LV_RESULTS" "$LV_RESULTS" "-NoDisplay*"')
+    try:
+        subprocess.run(["bash", "-c", script, "run", str(here)], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+    except subprocess.TimeoutExpired:
+        return "the stalled run was still going after 120 s"
+    took = time.monotonic() - began
+    status, printed = summary(results, LISTED, env)
+    steps = {row[0] for row in summarize.table(results / "overtime.tsv")} - set(LISTED)
+    problem = expect(status, printed, "0 passed, %d failed, 0 skipped" % (len(LISTED) + len(steps)), 1,
+                     ["FAILED wineboot: stopped at the run's deadline after",
+                      "FAILED e2e: not run, no time was left before the run's deadline"])
+    if took > 30:
+        problem = (problem or "") + "; the stalled run took %.0f s, past its deadline of 4 s" % took
+    return problem
+
+
 def fill(results, reports, stages, extra):
     for name, text in reports.items():
         (results / f"{name}.xml").write_text(text)
@@ -227,7 +343,8 @@ def main():
     ap.add_argument("--junit", required=True)
     args = ap.parse_args()
     cases = []
-    base_env = {k: v for k, v in os.environ.items() if k != "CI"}
+    # Not the real run's: its deadline, its results folder, its CI.
+    base_env = {k: v for k, v in os.environ.items() if k not in ("CI", "LV_RUN_DEADLINE", "LV_RESULTS")}
     with tempfile.TemporaryDirectory() as tmp:
         tmp = pathlib.Path(tmp)
         for name, reports, stages, extra, env, closing, status, lines in SUMMARY_CASES:
@@ -249,10 +366,16 @@ def main():
             if first.get("stale"):
                 (results / "w.xml").write_text(first["stale"])
             run_env = dict(base_env, PATH=f"{fake}:{os.environ['PATH']}", **env)
+            if run_env.get("LV_RUN_DEADLINE", "").startswith("+"):
+                run_env["LV_RUN_DEADLINE"] = str(int(time.time()) + int(run_env["LV_RUN_DEADLINE"]))
+            began = time.monotonic()
             subprocess.run(["bash", str(here / "wine_gtest.sh"), str(scenario), "w", str(results), str(results)],
                            env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            took = time.monotonic() - began
             got, printed = summary(results, ["w"], run_env)
             problem = expect(got, printed, closing, status, lines)
+            if took > first.get("within", 120):
+                problem = (problem or "") + "; the stage took %.1f s, want at most %s" % (took, first["within"])
             retried = (results / "w-retry.log").exists()
             if retried != must_retry:
                 problem = (problem or "") + "; run again: %s, want %s" % (retried, must_retry)
@@ -264,6 +387,16 @@ def main():
             problems += ["no line with %r" % want for want in lines if not any(want in line for line in printed)]
             cases.append(("string_table_check_" + name,
                           "; ".join(problems) + "\n" + "\n".join(printed) if problems else None))
+        for name, ends, failing, lines in RUN_CASES:
+            results = tmp / "run" / name
+            results.mkdir(parents=True)
+            fill_run(results, ends)
+            got, printed = summary(results, LISTED, base_env)
+            closing = "%d passed, %d failed, 0 skipped" % (len(LISTED) - failing, failing)
+            cases.append(("run_" + name, expect(got, printed, closing, 1 if failing else 0, lines)))
+        cases.append(("the_list_of_stages_names_every_check_and_how_each_runs", list_problems()))
+        cases.append(("a_run_where_wine_stalls_ends_by_its_deadline_with_its_closing_line",
+                      stalled_run(tmp, base_env)))
     return report("Machinery", cases, args.junit)
 
 

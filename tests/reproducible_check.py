@@ -2,8 +2,11 @@
 """Checks that Lornvale.exe and Lornvale.dbg are reproducible: the sources as
 they are (tracked and new files, not the ignored ones) are copied into
 another folder and the launcher is built there a second time, with another
-clock (faketime, two days and some hours ahead); the
-SHA-256 of both builds' files are printed and must be the same.
+clock (faketime, two days ahead: the offset is checked once, and the check
+fails without faketime) and another degree of parallelism; the SHA-256 of
+both builds' files are printed and must be the same, and so are the
+versions of the toolchain they were built with, for a checker to use the
+same.
 
     python3 tests/reproducible_check.py <mingw build dir> --junit <report.xml>
 
@@ -22,11 +25,20 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import time
 from check_report import report
 
 top = pathlib.Path(__file__).resolve().parent.parent
 FILES = ["Lornvale.exe", "Lornvale.dbg"]
-CLOCK_AHEAD = "+2d 5h"   # faketime's offset for the second build
+# faketime's offset for the second build: two days. faketime reads "+2d 5h"
+# as two hours, so the offset is checked once.
+CLOCK_AHEAD = "+2d"
+CLOCK_AHEAD_SECONDS = 2 * 86400
+# The Debian packages of the toolchain (scripts/deps.sh), whose versions are
+# printed, and its programs.
+TOOLCHAIN_PACKAGES = ["g++-mingw-w64-x86-64-posix", "gcc-mingw-w64-x86-64-posix-runtime",
+                      "binutils-mingw-w64-x86-64", "mingw-w64-common", "mingw-w64-x86-64-dev", "cmake", "make"]
+TOOLCHAIN_PROGRAMS = ["x86_64-w64-mingw32-g++-posix", "x86_64-w64-mingw32-ld"]
 
 
 def sha256(path):
@@ -51,6 +63,45 @@ def launchers(build):
         if name.split(":")[0] in LAUNCHERS and value:
             found.append(value)
     return found
+
+
+def clock_problem():
+    """Why faketime would not set the second build's clock two days ahead, or
+    None."""
+    if not shutil.which("faketime"):
+        return "faketime is missing (Debian faketime, scripts/deps.sh): the second build would run on the real clock"
+    before = time.time()
+    out = subprocess.run(["faketime", "-f", CLOCK_AHEAD, "date", "+%s"], capture_output=True, text=True)
+    after = time.time()
+    try:
+        ahead = int(out.stdout.strip()) - before
+    except ValueError:
+        return "faketime -f %s date +%%s printed %r (%s)" % (CLOCK_AHEAD, out.stdout, out.stderr.strip())
+    if not CLOCK_AHEAD_SECONDS - 60 <= ahead <= CLOCK_AHEAD_SECONDS + (after - before) + 60:
+        return "faketime -f %s put the clock %.0f s ahead, want %d" % (CLOCK_AHEAD, ahead, CLOCK_AHEAD_SECONDS)
+    return None
+
+
+def toolchain():
+    """Lines naming the versions of the toolchain."""
+    lines = []
+    for package in TOOLCHAIN_PACKAGES:
+        out = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True)
+        lines.append("toolchain: %s %s" % (package, out.stdout.strip() if out.returncode == 0 else "(not installed)"))
+    for program in TOOLCHAIN_PROGRAMS:
+        try:
+            out = subprocess.run([program, "--version"], capture_output=True, text=True).stdout
+        except OSError as e:
+            out = "(%s)" % e
+        lines.append("toolchain: %s: %s" % (program, (out.splitlines() or [""])[0]))
+    return lines
+
+
+def build_jobs():
+    """The degree of parallelism of the first build (tests/run_all.sh says
+    it) and another one for the second."""
+    first = int(os.environ.get("LV_BUILD_JOBS") or len(os.sched_getaffinity(0)))
+    return first, (first // 2 if first > 3 else first + 1)
 
 
 def copy_sources(to):
@@ -99,15 +150,20 @@ def main():
         return report("Reproducible", [("first_build_without_ccache", "%s was built through %s: configure it with "
                       "-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER= and build again"
                       % (first, " and ".join(launchers(first))))], args.junit)
+    for line in toolchain():
+        print(line)
+    problem = clock_problem()
+    if problem:
+        return report("Reproducible", [("the_second_build_runs_two_days_ahead", problem)], args.junit)
     env = dict(os.environ, CCACHE_DISABLE="1", SOURCE_DATE_EPOCH=commit_time())
-    clock = ["faketime", "-f", CLOCK_AHEAD] if shutil.which("faketime") else []
-    if not clock:
-        print("faketime is missing (Debian faketime): the second build runs on the real clock, later")
+    clock = ["faketime", "-f", CLOCK_AHEAD]
+    jobs = build_jobs()
+    print("the first build ran with -j%d, the second runs with -j%d" % jobs)
     second = elsewhere / "build" / "mingw"
     log = first.parent / "reproducible" / "build.log"
     with open(log, "w") as out:
         steps = [["cmake", "--preset", "mingw"] + ["-D%s=" % name for name in LAUNCHERS],
-                 ["cmake", "--build", "--preset", "mingw", "-j2", "--target", "Lornvale"]]
+                 ["cmake", "--build", "--preset", "mingw", "-j%d" % jobs[1], "--target", "Lornvale"]]
         built = all(subprocess.run(clock + step, cwd=elsewhere, env=env, stdout=out, stderr=subprocess.STDOUT)
                     .returncode == 0 for step in steps)
 

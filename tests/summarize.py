@@ -5,23 +5,28 @@ its reason and every test that was run a second time with its cause.
 
     python3 tests/summarize.py <results folder>
 
-What it reads in the results folder:
-- the JUnit XML reports (EXPECTED below, and any other *.xml but *-retry.xml);
+What it reads: the list of stages, tests/stages.txt, whose every stage must
+leave a passing report; and in the results folder:
+- the JUnit XML reports (those of the listed stages, and any other *.xml but
+  *-retry.xml);
 - stages.tsv: "<report name>\\t<exit status>" of each stage that ran (written
   by tests/run_all.sh and tests/wine_gtest.sh);
 - retries.tsv: "<report name>\\t<test>\\t<cause>" of each test that
   tests/wine_gtest.sh ran again, whose outcome is then taken from
   <report name>-retry.xml;
-- overtime.tsv: "<report name>\\t<seconds>" of each stage that ran past its
-  time bound and was stopped (tests/run_all.sh, tests/wine_gtest.sh);
+- overtime.tsv: "<name>\\t<seconds>\\t<bound|deadline>" of each stage or step
+  that was stopped at its time bound or at the run's deadline, or not started
+  for want of time (tests/bounds.sh);
 - started: written when the run began; a report older than it is an earlier
   run's.
 
-A failure is: a failed test; an expected report that is missing, unreadable,
-older than the run or holding no test (a filter that matches nothing, a
-renamed suite); a stage that exited non-zero although its report shows no
-failed test (a leak found at exit, a crash in teardown); a stage stopped at
-its time bound; a disabled test that is not disabled on purpose
+A failure is: a failed test; the report of a listed stage, or of any stage
+in stages.tsv, that is missing, unreadable, older than the run or holding no
+test (a filter that matches nothing, a renamed suite, a crash before the
+report); a stage that exited non-zero although its report shows no failed
+test (a leak found at exit, a crash in teardown); a stage or step stopped at
+its time bound or the deadline (and the failures its report holds so far
+count too); a disabled test that is not disabled on purpose
 (DISABLED_ON_PURPOSE: a renamed DISABLED_ test would otherwise vanish from
 the count); and, on CI (CI=true), a skipped test that CI must run
 (MUST_RUN_IN_CI), whoever runs it. Exits 1 when anything failed."""
@@ -30,8 +35,21 @@ import pathlib
 import sys
 import xml.etree.ElementTree as ET
 
-EXPECTED = ["unit", "fuzz", "static-check", "machinery", "e2e-nodisplay", "e2e", "core-win", "setup-win",
-            "settings-win", "window-win", "reproducible_check", "resource_check", "symbolize_check"]
+STAGE_LIST = pathlib.Path(__file__).resolve().parent / "stages.txt"
+
+
+def stage_list(path=STAGE_LIST):
+    """[(name, bound in seconds, how, [what...])] of the list of stages, in
+    its order."""
+    stages = []
+    for line in path.read_text().splitlines():
+        fields = line.split(" #")[0].split()
+        if fields and not fields[0].startswith("#"):
+            stages.append((fields[0], int(fields[1]), fields[2], fields[3:]))
+    return stages
+
+
+EXPECTED = [name for name, *_ in stage_list()]
 # Tests that a CI run (CI=true; .ci/run sets it and runs as root) has all it
 # needs for: a skip there is a failure.
 MUST_RUN_IN_CI = {"FullDisk.LauncherGoesOnWhenNothingCanBeWritten"}
@@ -82,37 +100,51 @@ def main(results, expected=EXPECTED):
     for row in table(results / "retries.tsv"):
         if len(row) >= 3:
             retried.setdefault(row[0], {})[row[1]] = row[2]
-    overtime = {row[0]: row[1] for row in table(results / "overtime.tsv") if len(row) >= 2}
+    overtime = {row[0]: (row[1], row[2] if len(row) >= 3 else "bound")
+                for row in table(results / "overtime.tsv") if len(row) >= 2}
     on_ci = os.environ.get("CI") == "true"
     started = results / "started"
     run_began = started.stat().st_mtime if started.exists() else None
 
-    names = list(expected) + sorted(p.stem for p in results.glob("*.xml")
-                                    if p.stem not in expected and not p.stem.endswith("-retry"))
+    # The listed stages first, then any other that left a status, a stop or
+    # a report.
+    names = list(dict.fromkeys(list(expected) + list(stages) + list(overtime) +
+                               sorted(p.stem for p in results.glob("*.xml") if not p.stem.endswith("-retry"))))
     passed, failed, skipped = 0, 0, 0
     ran = set()
     for name in names:
         path = results / f"{name}.xml"
-        if name in overtime:
-            print(f"FAILED {name}: the stage ran past its time bound of {overtime[name]} s and was stopped")
+        stopped = name in overtime
+        if stopped:
+            seconds, why = overtime[name]
+            if why == "deadline":
+                print(f"FAILED {name}: stopped at the run's deadline after {seconds} s"
+                      if seconds != "0" else f"FAILED {name}: not run, no time was left before the run's deadline")
+            else:
+                print(f"FAILED {name}: the stage ran past its time bound of {seconds} s and was stopped")
             failed += 1
-            continue
+            # What its report holds so far counts too.
+            if not path.exists() or (run_began is not None and path.stat().st_mtime < run_began):
+                continue
         if not path.exists():
             print(f"FAILED {name}: no report {path.name} (the stage did not finish, or did not run)")
             failed += 1
             continue
         try:
             found = outcomes(path)
-            again = outcomes(results / f"{name}-retry.xml") if name in retried else {}
+            # A run again that left no report (stopped, crashed) failed.
+            retry = results / f"{name}-retry.xml"
+            again = outcomes(retry) if name in retried and retry.exists() else {}
         except (ET.ParseError, OSError) as e:
-            print(f"FAILED {name}: unreadable report ({e})")
-            failed += 1
+            if not stopped:
+                print(f"FAILED {name}: unreadable report ({e})")
+                failed += 1
             continue
         if run_began is not None and path.stat().st_mtime < run_began:
             print(f"FAILED {name}: the report {path.name} is older than this run (an earlier run's)")
             failed += 1
             continue
-        if not [t for t, (outcome, _) in found.items() if outcome != "disabled"]:
+        if not stopped and not [t for t, (outcome, _) in found.items() if outcome != "disabled"]:
             print(f"FAILED {name}: the report holds no test")
             failed += 1
             continue
@@ -142,7 +174,9 @@ def main(results, expected=EXPECTED):
                 print(f"FAILED {name}: {test}")
         failed += failed_here
         status = stages.get(name)
-        if status is None:
+        if stopped:
+            pass
+        elif status is None:
             print(f"FAILED {name}: the stage's exit status was not recorded")
             failed += 1
         elif status != "0" and not failed_here:

@@ -11,9 +11,10 @@
 # elsewhere in the test's output (a launcher's log line of a start that
 # recovered says it too).
 #
-# Each run of the program is bounded by LV_STAGE_SECONDS (default 1800): past
-# it the program is stopped, the stage fails with status 124, and
-# "<report name>\t<seconds>" goes to overtime.tsv for summarize.py.
+# The stage, its first run and a run again together, is bounded by
+# LV_STAGE_SECONDS (default 1800) and the run's deadline (tests/bounds.sh):
+# past it the program is stopped, the stage fails with status 124, and the
+# stage goes to overtime.tsv for summarize.py.
 #
 # Appends "<report name>\t<exit status>" to stages.tsv: the program's status,
 # or the second run's when every failed test was run again and the first
@@ -25,17 +26,24 @@ set -uo pipefail
 exe=$1 name=$2 results=$3 wresults=$4 filter=${5:-*}
 bound=${LV_STAGE_SECONDS:-1800}
 rm -f "$results/$name.xml" "$results/$name-retry.xml"
+source "$(dirname "$0")/bounds.sh"
+export LV_RESULTS=$results
+began=$SECONDS
 
-# Runs wine within the bound; a run stopped there is noted once.
+# Runs wine within what is left of the stage's bound and the run's time; a
+# run stopped there is noted once.
 bounded_wine() {
-  timeout --kill-after=30 "$bound" wine "$@"
-  local status=$?
-  if [ "$status" = 124 ] || [ "$status" = 137 ]; then
-    printf '%s\t%s\n' "$name" "$bound" >>"$results/overtime.tsv"
-    echo "STOPPED $name: ran past its time bound of $bound s"
-    return 124
+  local left=$((bound - (SECONDS - began))) time why=bound status
+  [ "$left" -lt 0 ] && left=0
+  time=$(lv_time_for "$left")
+  [ "$time" -lt "$left" ] && why=deadline
+  if [ "$time" -gt 0 ]; then
+    timeout --kill-after=10 "$time" wine "$@"
+    status=$?
+    [ "$status" = 124 ] || [ "$status" = 137 ] || return "$status"
   fi
-  return "$status"
+  if [ "$why" = deadline ]; then lv_overtime "$name" $((SECONDS - began)) deadline; else lv_overtime "$name" "$bound" bound; fi
+  return 124
 }
 
 bounded_wine "$exe" --gtest_filter="$filter" --gtest_output="xml:$wresults\\$name.xml" >"$results/$name.log" 2>&1

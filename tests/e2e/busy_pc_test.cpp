@@ -97,7 +97,7 @@ TEST(BusyPc, EveryLineOfTheScriptArrivesInBatchMode)
     r.game_scenario("line STOP: window closed\nexit 0");
     DWORD status;
     {
-        cpu_load load(300000);
+        cpu_load load;
         ASSERT_TRUE(load.running());
         status = r.run(L"--batch", 300000);
     }
@@ -113,7 +113,7 @@ TEST(BusyPc, EveryLineOfTheScriptArrivesInTheWindow)
     r.game_scenario("line STOP: window closed\nexit 0");
     DWORD status;
     {
-        cpu_load load(300000);
+        cpu_load load;
         ASSERT_TRUE(load.running());
         launch l = r.start(L"");
         ui_driver ui(l.id);

@@ -23,21 +23,22 @@ static bool thread_cpu_time(HANDLE thread, ULONGLONG* time)
 
 namespace {
 
-// How a spinning loop is told from one that only started. Two loops a core
-// share the machine, so a loop gets half a core's time at most; whatever
-// else runs takes its share too. On a 2-core machine shared with other
-// builds and test runs, a loop's share of the wall time measured 9 to 41%
-// over 200 ms, and 2 to 46% over 400 ms: the least while the loops were
-// still starting, 18 to 24% at worst once they ran, and every loop was past
-// a fifth within 2.5 s. A loop that waits instead of spinning gains nothing
-// once it started, and starting costs its main thread about 40 ms once
-// (measured under Wine). So a loop is busy once its CPU time grew by at
-// least a fifth of the wall time over its last two windows of 200 ms
-// (80 ms, twice what its start alone gives), with time to get there on a
-// machine busier than ours was.
+// How a spinning loop is told from one that waits. Each loop says when it
+// has started (its start costs its main thread about 40 ms once, measured
+// under Wine); from then on a loop that waits instead of spinning gains no
+// CPU time at all, while a spinning one gains its share of a core, however
+// busy the machine is: two loops a core get half a core at most, and
+// whatever else runs takes its share too. On a 2-core machine shared with
+// other builds and test runs a loop's share measured 18 to 24% once the loops
+// ran, and about 14% at a load average of 14. So a loop is busy once, from
+// its start on, its CPU time grew by at least a twentieth of the wall time
+// over at least a second (50 ms), which
+// holds up to a load of about 40 on two cores; with 30 s to get there. When
+// the load ends, every loop must still be there and gain as much over a
+// last second.
 const DWORD window_ms = 200;
-const int windows_judged = 2;
-const int least_share_percent = 20;
+const DWORD judged_ms = 1000;
+const int least_share_percent = 5;
 const DWORD patience_ms = 30000;
 
 struct sample {
@@ -45,55 +46,65 @@ struct sample {
     ULONGLONG cpu = 0;   // the loop's, in 100 ns units
 };
 
-// A loop's last samples, the oldest first.
-struct loop_watch {
-    sample samples[windows_judged + 1];
-    int taken = 0;
-    int share_percent = 0;   // over the windows judged last
+// The share of the wall time between two samples that the loop spent, in percent.
+int share_percent(const sample& from, const sample& to)
+{
+    ULONGLONG wall = (to.tick_ms - from.tick_ms) * 10000;
+    return wall ? (int)((to.cpu - from.cpu) * 100 / wall) : 0;
+}
 
-    void add(sample s)
-    {
-        if (taken == windows_judged + 1) {
-            for (int i = 0; i < windows_judged; ++i)
-                samples[i] = samples[i + 1];
-            --taken;
-        }
-        samples[taken++] = s;
-        if (taken == windows_judged + 1) {
-            ULONGLONG wall = (samples[taken - 1].tick_ms - samples[0].tick_ms) * 10000;
-            ULONGLONG gained = samples[taken - 1].cpu - samples[0].cpu;
-            share_percent = wall ? (int)(gained * 100 / wall) : 0;
-        }
-    }
-    bool busy() const { return taken == windows_judged + 1 && share_percent >= least_share_percent; }
-};
+int next_load = 0;   // names each load's start events apart
 
 }  // namespace
 
-cpu_load::cpu_load(DWORD bound_ms)
+cpu_load::cpu_load()
 {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     DWORD count = 2 * (info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1);
-    std::wstring cmd = L"\"" + build_folder() + L"\\tests\\python.exe\" --spin " + std::to_wstring(bound_ms);
-    for (DWORD i = 0; i < count; ++i) {
+    job_ = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job_ || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        ADD_FAILURE() << "cannot make the busy loops' job (Windows error " << GetLastError() << ")";
+        return;
+    }
+    std::wstring prefix = L"Local\\lv-busy-loop-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                          std::to_wstring(++next_load) + L"-";
+    std::vector<HANDLE> started;
+    std::string why;
+    for (DWORD i = 0; i < count && why.empty(); ++i) {
+        std::wstring event = prefix + std::to_wstring(i);
+        HANDLE e = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+        if (!e) {
+            why = "cannot make the start event of busy loop " + std::to_string(i + 1) + " (Windows error " +
+                  std::to_string(GetLastError()) + ")";
+            break;
+        }
+        started.push_back(e);
         STARTUPINFOW si = {};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi = {};
-        std::wstring line = cmd;
-        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                            &pi)) {
-            ADD_FAILURE() << "cannot start busy loop " << i + 1 << " of " << count << " (Windows error "
-                          << GetLastError() << ")";
-            return;
+        std::wstring line = L"\"" + build_folder() + L"\\tests\\python.exe\" --spin " + event;
+        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                            nullptr, &si, &pi)) {
+            why = "cannot start busy loop " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                  " (Windows error " + std::to_string(GetLastError()) + ")";
+            break;
         }
         loops_.push_back(pi);
+        if (!AssignProcessToJobObject(job_, pi.hProcess))
+            why = "cannot put busy loop " + std::to_string(i + 1) + " in its job (Windows error " +
+                  std::to_string(GetLastError()) + ")";
+        else
+            ResumeThread(pi.hThread);
     }
-    // Every loop sampled at the same moments, until each is busy, one
-    // ended, or patience ran out.
-    std::vector<loop_watch> watch(loops_.size());
-    std::string why;
-    for (ULONGLONG start = GetTickCount64();; Sleep(window_ms)) {
+    // Each loop judged from the moment it said it started, every loop
+    // sampled at the same moments, until each is busy, one ended, or
+    // patience ran out.
+    std::vector<sample> from(loops_.size()), last(loops_.size());
+    std::vector<bool> begun(loops_.size()), busy(loops_.size());
+    for (ULONGLONG start = GetTickCount64(); why.empty(); Sleep(window_ms)) {
         ULONGLONG now = GetTickCount64();
         bool all_busy = true;
         for (size_t i = 0; i < loops_.size() && why.empty(); ++i) {
@@ -104,21 +115,32 @@ cpu_load::cpu_load(DWORD bound_ms)
             else if (!thread_cpu_time(loops_[i].hThread, &s.cpu))
                 why = "cannot read the CPU time of busy loop " + std::to_string(i + 1) + " (Windows error " +
                       std::to_string(GetLastError()) + ")";
-            watch[i].add(s);
-            all_busy = all_busy && watch[i].busy();
+            else if (!begun[i] && WaitForSingleObject(started[i], 0) == WAIT_OBJECT_0) {
+                begun[i] = true;
+                from[i] = s;
+            }
+            last[i] = s;
+            busy[i] = busy[i] || (begun[i] && now - from[i].tick_ms >= judged_ms &&
+                                  share_percent(from[i], s) >= least_share_percent);
+            all_busy = all_busy && busy[i];
         }
         if (!why.empty() || all_busy)
             break;
         if (now - start >= patience_ms) {
             for (size_t i = 0; i < loops_.size() && why.empty(); ++i)
-                if (!watch[i].busy())
+                if (!begun[i])
                     why = "busy loop " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                          " never gained " + std::to_string(least_share_percent) + "% of the wall time as CPU time over " +
-                          std::to_string(windows_judged * window_ms) + " ms (" +
-                          std::to_string(watch[i].share_percent) + "% the last time)";
+                          " never said it started";
+                else if (!busy[i])
+                    why = "busy loop " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                          " gained only " + std::to_string(share_percent(from[i], last[i])) +
+                          "% of the wall time as CPU time since it started, want " +
+                          std::to_string(least_share_percent) + "%";
             break;
         }
     }
+    for (HANDLE e : started)
+        CloseHandle(e);
     running_ = why.empty();
     if (!running_)
         ADD_FAILURE() << why << ": the machine is not loaded";
@@ -126,12 +148,41 @@ cpu_load::cpu_load(DWORD bound_ms)
 
 cpu_load::~cpu_load()
 {
+    // A loop that has ended, or stopped spinning, left part of the test on
+    // a machine less busy than it claims.
+    if (running_) {
+        std::vector<sample> from(loops_.size());
+        bool readable = true;
+        ULONGLONG began = GetTickCount64();
+        for (size_t i = 0; i < loops_.size(); ++i) {
+            from[i].tick_ms = began;
+            readable = thread_cpu_time(loops_[i].hThread, &from[i].cpu) && readable;
+        }
+        Sleep(judged_ms);
+        ULONGLONG now = GetTickCount64();
+        for (size_t i = 0; i < loops_.size(); ++i) {
+            sample s;
+            s.tick_ms = now;
+            if (WaitForSingleObject(loops_[i].hProcess, 0) != WAIT_TIMEOUT) {
+                ADD_FAILURE() << "busy loop " << i + 1 << " ended before its test did";
+                break;
+            }
+            if (readable && thread_cpu_time(loops_[i].hThread, &s.cpu) &&
+                share_percent(from[i], s) < least_share_percent) {
+                ADD_FAILURE() << "busy loop " << i + 1 << " no longer spins at the end of its test ("
+                              << share_percent(from[i], s) << "% of the last second)";
+                break;
+            }
+        }
+    }
     for (const PROCESS_INFORMATION& pi : loops_) {
         TerminateProcess(pi.hProcess, 0);
         WaitForSingleObject(pi.hProcess, 10000);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
+    if (job_)
+        CloseHandle(job_);
 }
 
 }  // namespace e2e

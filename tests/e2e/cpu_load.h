@@ -1,11 +1,12 @@
 // Every core kept busy, as a build's compilers keep a player's PC: two busy
 // loops a core, each a process of the interpreter stand-in
-// ("python.exe --spin <ms>") that ends by itself after bound_ms at the
-// latest. The load ends with this object: each loop is ended by its own
-// process, never by name. A loop that cannot start, ends early or is not
-// seen spinning within 30 s (its main thread's CPU time growing by
-// a fifth of the wall time over about 400 ms) fails the test: a busy-PC test
-// on an idle machine would prove nothing.
+// ("python.exe --spin <event>") that spins until it is ended. The load lasts
+// as long as this object: the loops are in a kill-on-close job of their own
+// (so a test program that dies takes them along), and each is ended by its
+// own process, never by name. A loop that cannot start, ends early or is not
+// seen spinning within 30 s fails the test, and so does one that no longer
+// spins when the load ends: a busy-PC test on an idle machine would prove
+// nothing.
 #pragma once
 #include <windows.h>
 #include <vector>
@@ -14,7 +15,7 @@ namespace e2e {
 
 class cpu_load {
 public:
-    explicit cpu_load(DWORD bound_ms);
+    cpu_load();
     ~cpu_load();
     cpu_load(const cpu_load&) = delete;
     cpu_load& operator=(const cpu_load&) = delete;
@@ -24,6 +25,7 @@ public:
     bool running() const { return running_; }
 
 private:
+    HANDLE job_ = nullptr;
     std::vector<PROCESS_INFORMATION> loops_;
     bool running_ = false;
 };

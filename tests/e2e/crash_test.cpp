@@ -579,7 +579,10 @@ TEST_P(SecondStartAgainstACrashedLauncher, AnswersAtOnceAndBringsTheBoxForward)
     DWORD status = second.wait();
     double took = now_ms() - started;
     EXPECT_EQ(status, exit_failure);
-    EXPECT_LT(took, 2000.0) << "the second start took " << took << " ms";
+    // The whole start of a Wine process, which a loaded machine can make
+    // take a few seconds; a hand-over to the crashed window would wait for
+    // its 10 s limit on top.
+    EXPECT_LT(took, 6000.0) << "the second start took " << took << " ms";
     if (box) {
         EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == box; }, 2000)) << "the crash box stayed behind";
     }

@@ -55,9 +55,12 @@ TEST(FullDisk, LauncherGoesOnWhenNothingCanBeWritten)
     r.install_build();
     r.vulkan_loader("device 2 403000 1 Discrete\n");
     r.setup_script(output_lines(40) + "print @done\nexit 0\n");
-    r.write(L"logs\\launcher.log", "");
+    // An earlier start's line, which no write on the full volume may take away.
+    const std::string earlier = "09:41:07 an earlier start's last line\n";
+    r.write(L"logs\\launcher.log", earlier);
     ASSERT_GT(fill_volume(wide(volume)), 0u);
     std::string log_before = r.read(L"logs\\launcher.log");
+    ASSERT_EQ(log_before, earlier);
 
     // Window mode: every output line reaches the pane; the run ends "Ready."
     // and closes with status 0.

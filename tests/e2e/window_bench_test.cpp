@@ -110,7 +110,7 @@ TEST(WindowBench, DISABLED_PaneLagAfterFlood)
     for (int busy = 0; busy < 2; ++busy) {
         std::vector<double> lags;
         for (int round = 0; round < 3; ++round) {
-            std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+            std::unique_ptr<cpu_load> load(busy ? new cpu_load() : nullptr);
             pane_lag lag = measure_pane_lag(lines, busy ? L"-busy" : L"-quiet");
             ASSERT_TRUE(lag.status_seen && lag.pane_seen && lag.whole_seen);
             lags.push_back(lag.lag_ms);

@@ -7,6 +7,7 @@
 #include "window/control_layout.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <commctrl.h>
 #include <memory>
 
 using namespace e2e;
@@ -355,20 +356,23 @@ TEST(WindowOutput, FloodShowsTheNewestLines)
 // comes 300 ms after the flood, while the pane rests after bringing in the
 // whole text (up to 500 ms): once the output pauses, the newest line is due
 // within 100 ms whatever that rest. On a shared two-core machine this lag
-// measured 98 to 229 ms, quiet or busy; with the pause rule taken out, 18
-// to 539 ms: the rest is eight times the window's work in the last update,
-// and when that update was cheap the rest is over before the tail comes, so
-// a round without the rule can look as quick as one with it (79, 526 and
-// 539 ms in three rounds; 18, 513 and 513 in three more; 154 busy). The
-// least of three rounds would miss that, so the median of three is held,
-// to 300 ms: the goal is 250, and other processes only ever add to the lag
-// (with a load average of 14 on the two cores, a median of three measured
-// 313 ms). The busy case keeps room for a busier machine.
+// measured 98 to 229 ms, quiet or busy, and with a load average of 14 on the
+// two cores a median of three measured 313 ms; with the pause rule taken
+// out, 18 to 539 ms: the rest is eight times the window's work in the last
+// update, and when that update was cheap the rest is over before the tail
+// comes, so a round without the rule can look as quick as one with it (79,
+// 526 and 539 ms in three rounds; 18, 513 and 513 in three more; 154 busy).
+// The least of three rounds would miss that, so the median of three is
+// held, to 400 ms: above what the loaded machine measured with the rule,
+// below the 513 ms and more of every median without it. With every core
+// busy the lag is no sign of the rule (154 ms without it), so that half
+// holds only that the pane shows the tail and then the whole text, and
+// records its lag.
 TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
 {
     for (bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "every core busy" : "quiet");
-        std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+        std::unique_ptr<cpu_load> load(busy ? new cpu_load() : nullptr);
         ASSERT_TRUE(!load || load->running());
         std::vector<double> lags_ms;
         for (int i = 0; i < (busy ? 1 : 3); ++i) {
@@ -383,7 +387,9 @@ TEST(WindowOutput, PaneKeepsUpWithTheStatusLineAfterAFlood)
         for (double ms : lags_ms)
             measured += std::to_string((int)ms) + " ";
         RecordProperty(busy ? "busy_lag_ms" : "quiet_lags_ms", measured);
-        EXPECT_LE(lags_ms[lags_ms.size() / 2], busy ? 750 : 300) << measured;
+        if (!busy) {
+            EXPECT_LE(lags_ms[lags_ms.size() / 2], 400) << measured;
+        }
     }
 }
 
@@ -456,20 +462,97 @@ TEST(WindowOutput, ForeignSetupMessagesAreHarmless)
     EXPECT_EQ(l.wait(), exit_ok);
 }
 
-// "Open logs folder" hands the folder to the shell: Wine's explorer shows it.
+// The names a folder window of another process lists: the items of every
+// list view beneath it, read through memory in that process (a list view
+// takes the text's buffer from its own).
+static std::vector<std::wstring> listed_in(HWND window)
+{
+    std::vector<std::wstring> names;
+    std::vector<HWND> lists;
+    EnumChildWindows(
+        window,
+        [](HWND w, LPARAM to) -> BOOL {
+            wchar_t name[64] = L"";
+            GetClassNameW(w, name, 64);
+            if (wcscmp(name, WC_LISTVIEWW) == 0)
+                reinterpret_cast<std::vector<HWND>*>(to)->push_back(w);
+            return TRUE;
+        },
+        (LPARAM)&lists);
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+    if (!process)
+        return names;
+    const int chars = 260;
+    struct remote_item {
+        LVITEMW item;
+        wchar_t text[chars];
+    };
+    auto* remote = (remote_item*)VirtualAllocEx(process, nullptr, sizeof(remote_item), MEM_COMMIT | MEM_RESERVE,
+                                                PAGE_READWRITE);
+    for (HWND list : lists) {
+        DWORD_PTR count = 0;
+        if (!remote || !SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &count))
+            continue;
+        for (DWORD_PTR i = 0; i < count && i < 200; ++i) {
+            remote_item here = {};
+            here.item.mask = LVIF_TEXT;
+            here.item.pszText = remote->text;
+            here.item.cchTextMax = chars;
+            DWORD_PTR copied = 0;
+            if (WriteProcessMemory(process, remote, &here, sizeof here, nullptr) &&
+                SendMessageTimeoutW(list, LVM_GETITEMTEXTW, i, (LPARAM)&remote->item, SMTO_ABORTIFHUNG, 2000,
+                                    &copied) &&
+                ReadProcessMemory(process, remote, &here, sizeof here, nullptr)) {
+                here.text[chars - 1] = L'\0';
+                names.push_back(here.text);
+            }
+        }
+    }
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return names;
+}
+
+// "Open logs folder" hands this release's logs folder to the shell: a new
+// folder window of Wine's explorer shows it, with a file found only there.
+// (Its title and address box say only "logs".)
 TEST(WindowOpenLogs, ShowsTheLogsFolderAndLogsNothing)
 {
     release r;
     r.setup_script("print @need-iso\nexit 0\n");
+    const std::wstring only_here = L"only-in-this-release-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(GetTickCount64());
+    r.write(L"logs\\" + only_here, "");
     launch l = r.start(L"");
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
     ASSERT_TRUE(ui.wait_text(ui.status, waiting));
     size_t log_lines = r.log().size();
+    std::vector<HWND> before;
+    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"ExplorerWClass", nullptr)) != nullptr;)
+        before.push_back(w);
 
     ui.click(ui.open_logs);
     HWND folder = nullptr;
-    EXPECT_TRUE(wait_until([&] { return (folder = FindWindowW(L"ExplorerWClass", L"logs")) != nullptr; }));
+    std::vector<std::wstring> seen;
+    EXPECT_TRUE(wait_until([&] {
+        for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"ExplorerWClass", nullptr)) != nullptr;) {
+            if (std::find(before.begin(), before.end(), w) != before.end())
+                continue;
+            seen = listed_in(w);
+            if (std::find(seen.begin(), seen.end(), only_here) != seen.end())
+                folder = w;
+        }
+        return folder != nullptr;
+    })) << "no new folder window lists " << utf8(only_here) << "; the last one listed: " << [&] {
+        std::string all;
+        for (const std::wstring& name : seen)
+            all += "\"" + utf8(name) + "\" ";
+        return all;
+    }();
     if (folder)
         PostMessageW(folder, WM_CLOSE, 0, 0);
     ASSERT_TRUE(ui.sync());

@@ -28,8 +28,8 @@
 // environment to calls.txt beside this program.
 // "python.exe --sleeper <file>" is the grandchild: it writes its id and sleeps;
 // "python.exe --helper <file>" the helper, which prints its line first.
-// "python.exe --spin <ms>" keeps one core busy for that long, then ends: a
-// test's CPU load.
+// "python.exe --spin <event>" sets that named event, then keeps one core busy
+// until it is ended: a test's CPU load.
 #include "standins/scenario.h"
 
 static std::wstring root_dir, iso_path, here;
@@ -191,10 +191,11 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     if (argc == 3 && wcscmp(argv[1], L"--spin") == 0) {
-        ULONGLONG end = GetTickCount64() + wcstoul(argv[2], nullptr, 10);
-        while (GetTickCount64() < end) {
+        HANDLE started = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]);
+        if (started)
+            SetEvent(started);
+        for (volatile unsigned long turns = 0;; turns = turns + 1) {
         }
-        return 0;
     }
     if (argc == 3 && wcscmp(argv[1], L"--sleeper") == 0) {
         standin::write_file(argv[2], std::to_string(GetCurrentProcessId()));
