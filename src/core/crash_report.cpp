@@ -5,11 +5,13 @@
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/private_object.h"
 #include "core/reading_direction.h"
 #include "core/release_paths.h"
 #include "core/ui_text.h"
 #include <dbghelp.h>
 #include <delayimp.h>
+#include <winternl.h>
 
 // Everything the report needs once the process is damaged is made ready at
 // start: the handler itself allocates nothing, uses no C runtime stream, and
@@ -24,13 +26,22 @@
 // window. Every step that may need the loader (a new thread, dbghelp.dll,
 // user32.dll) runs on those threads under a time limit: when the crash holds
 // the loader lock, the crashed thread writes the line itself and ends the
-// process. Every wait of the report is bounded.
+// process. Every wait of the report is bounded, by time read from the clock.
+//
+// The end when the report did not finish may come while another thread
+// holds the process heap's lock or the loader's: from the crash to
+// TerminateProcess on that path nothing takes either (no heap, no C runtime,
+// no library to load; the older dump goes through ntdll with its path made
+// at start, since DeleteFileW forms the system's path on the heap).
 
 typedef BOOL(WINAPI* write_dump_fn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                     PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 typedef int(WINAPI* message_box_fn)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef BOOL(WINAPI* show_window_fn)(HWND, int);
 typedef HWND(WINAPI* last_popup_fn)(HWND);
+typedef LONG(NTAPI* open_file_fn)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, ULONG, ULONG);
+typedef BOOLEAN(NTAPI* system_path_fn)(const wchar_t*, UNICODE_STRING*, const wchar_t**, void*);
+typedef void(NTAPI* free_string_fn)(UNICODE_STRING*);
 
 namespace {
 
@@ -81,10 +92,15 @@ struct crash_record {
     message_box_fn box;
     show_window_fn show_async;
     crash_marker* marker;            // what later starts read, or null
+    user_only_security marker_security;
+    int marker_private;              // marker_security is made
+    open_file_fn open_file;          // ntdll's NtOpenFile, or null
+    UNICODE_STRING dump_system_name; // dump_path as the system names it, in dump_system_path
     HWND popup;   // a box of the window's own, up when it crashed
     crash_facts facts;               // the image at start; the crash's code and address
     wchar_t dump_path[path_chars];
     wchar_t dump_temp_path[path_chars];
+    wchar_t dump_system_path[path_chars + 16];
     dump_rename rename;
     wchar_t marker_name[crash_marker_name_chars];
     wchar_t box_with_dump[box_text_chars];
@@ -110,13 +126,35 @@ enum {
     hook_missing_library,
     hook_missing_function,
     hook_writer_stall,
+    hook_heap_locked,
 };
 int test_hook;
+// LV_TEST_SLOW_PAUSES: every pause of the report lasts twenty times as long
+// as asked, as on a starved machine.
+DWORD pause_scale = 1;
 // A writer that hangs on purpose is given up sooner.
 #define dump_wait (test_hook == hook_writer_hang ? 2000u : (DWORD)dump_wait_ms)
 #else
 #define dump_wait dump_wait_ms
 #endif
+
+// The pause between two looks of the report's waits. Every limit is time
+// read from the clock, never a count of pauses: one may last longer than
+// asked (Sleep(20) takes about 31 ms at Windows' default timer resolution,
+// and any time at all on a starved machine).
+void pause(DWORD ms)
+{
+#ifdef LV_TEST_HOOKS
+    ms *= pause_scale;
+#endif
+    Sleep(ms);
+}
+
+// Milliseconds from since (a GetTickCount64 reading) to now.
+ULONGLONG elapsed_since(ULONGLONG since)
+{
+    return GetTickCount64() - since;
+}
 
 // Marks the dump under its temporary name for deletion with its last
 // handle (on), or keeps it (off).
@@ -128,11 +166,20 @@ BOOL delete_on_close(HANDLE file, BOOL on)
 
 // Without a new whole dump an older one goes too: it would pass for this
 // crash's. (A process killed during the dump keeps it: the line after the
-// dump is missing then.)
+// dump is missing then.) Its name alone goes, as DeleteFileW would remove
+// it, but without the heap.
 void drop_older_dump()
 {
-    if (!crash.dump_whole)
-        DeleteFileW(crash.dump_path);
+    if (crash.dump_whole || !crash.open_file)
+        return;
+    OBJECT_ATTRIBUTES name;
+    InitializeObjectAttributes(&name, &crash.dump_system_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE file = nullptr;
+    if (crash.open_file(&file, DELETE, &name, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE)
+        >= 0)
+        CloseHandle(file);
 }
 
 // Forms a line into the buffer and appends it to the log.
@@ -224,8 +271,12 @@ DWORD WINAPI write_dump(void*)
 // is static, so it stays valid.
 void write_dump_aside(crash_facts* facts)
 {
-    HANDLE file = CreateFileW(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A new file of its own: a name left there goes first (removing a link
+    // or a reparse point leaves what it leads to as it is), and whatever
+    // takes the name meanwhile is not opened, let alone followed.
+    DeleteFileW(crash.dump_temp_path);
+    HANDLE file = CreateFileW(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         facts->dump_failure = "logs\\launcher-crash.dmp.tmp could not be created";
         facts->dump_error = GetLastError();
@@ -237,10 +288,10 @@ void write_dump_aside(crash_facts* facts)
     HANDLE writer = CreateThread(nullptr, 0, write_dump, nullptr, 0, nullptr);
     DWORD end = WAIT_OBJECT_0;
     if (writer) {
-        for (DWORD waited = 0; (end = WaitForSingleObject(writer, poll_ms)) != WAIT_OBJECT_0 && !crash.writer_code &&
-                               waited < dump_wait;
-             waited += poll_ms) {
-        }
+        ULONGLONG started = GetTickCount64();
+        while ((end = WaitForSingleObject(writer, 0)) != WAIT_OBJECT_0 && !crash.writer_code
+               && elapsed_since(started) < dump_wait)
+            pause(poll_ms);
     } else {
         write_dump(nullptr);
     }
@@ -294,11 +345,19 @@ void find_module(uint64_t address, crash_facts* facts)
 
 // Tells later starts that this launcher crashed, and which thread shows
 // its box: a second start then brings the box forward and sends nothing to
-// the crashed thread. The section stays until the process ends.
+// the crashed thread. The section stays until the process ends. It is ours
+// alone: open to the current user only, and never an object of its name
+// that another program made first (which could take the mark back); a
+// second start that finds such an object there says that it cannot tell.
 void publish_crash(DWORD box_thread)
 {
-    HANDLE section =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(crash_marker), crash.marker_name);
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE,
+                                        crash.marker_private ? &crash.marker_security.attributes : nullptr,
+                                        PAGE_READWRITE, 0, sizeof(crash_marker), crash.marker_name);
+    if (section && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(section);
+        return;
+    }
     crash_marker* marker = section ? (crash_marker*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
     if (!marker)
         return;
@@ -339,8 +398,9 @@ DWORD WINAPI report(void*)
         }
     }
     crash.ready = 1;
-    for (DWORD waited = 0; !crash.hidden && waited < hide_wait_ms; waited += poll_ms)
-        Sleep(poll_ms);
+    ULONGLONG ready_at = GetTickCount64();
+    while (!crash.hidden && elapsed_since(ready_at) < hide_wait_ms)
+        pause(poll_ms);
     write_dump_aside(&facts);
     write_dump_line(&facts);
     crash.boxed = 1;
@@ -379,13 +439,14 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     // The loader runs a new thread's start only when no other thread holds
     // it: a crash inside the loader would keep the reporter out for good (as
     // would a thread that cannot be made at all).
+    ULONGLONG crashed_at = GetTickCount64();
     DWORD reporter = 0;
     CreateThread(nullptr, 0, report, nullptr, 0, &reporter);
     publish_crash(crash.batch ? 0 : reporter);
-    for (DWORD waited = 0; !crash.ready; waited += poll_ms) {
-        if (waited >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
+    while (!crash.ready) {
+        if (elapsed_since(crashed_at) >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
             end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
-        Sleep(poll_ms);
+        pause(poll_ms);
     }
 
     // The window would only offer what can no longer happen, and a box it
@@ -405,10 +466,11 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     }
     crash.hidden = 1;
     // The reporter ends the process, after the box.
-    for (DWORD waited = 0; !crash.boxed; waited += poll_ms) {
-        if (waited >= box_wait_ms)
+    ULONGLONG hidden_at = GetTickCount64();
+    while (!crash.boxed) {
+        if (elapsed_since(hidden_at) >= box_wait_ms)
             end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
-        Sleep(poll_ms);
+        pause(poll_ms);
     }
     Sleep(INFINITE);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -450,14 +512,24 @@ __attribute__((noinline)) unsigned overflow(volatile unsigned* depth)
     return frame[0] == 0 ? 0 : overflow(frame) + frame[1];
 }
 
+DWORD WINAPI hold_heap_lock(void* locked)
+{
+    HeapLock(GetProcessHeap());
+    SetEvent(locked);
+    Sleep(INFINITE);
+    return 0;
+}
+
 extern "C" __declspec(dllimport) void WINAPI LvAbsent();
 extern "C" __declspec(dllimport) void WINAPI LvNoSuchFunction();
 
 void run_test_hook()
 {
     const char* names[] = {"",           "overflow",         "writer-crash",     "writer-hang",
-                           "missing-library", "missing-function", "writer-stall"};
+                           "missing-library", "missing-function", "writer-stall",  "heap-locked"};
     char value[32] = "";
+    if (GetEnvironmentVariableA("LV_TEST_SLOW_PAUSES", value, sizeof value))
+        pause_scale = 20;
     GetEnvironmentVariableA("LV_TEST_CRASH", value, sizeof value);
     for (int i = 1; i < (int)(sizeof names / sizeof *names); ++i)
         if (lstrcmpA(value, names[i]) == 0)
@@ -469,6 +541,14 @@ void run_test_hook()
     case hook_writer_hang: *(volatile int*)(uintptr_t)8 = 1; break;
     case hook_missing_library: LvAbsent(); break;
     case hook_missing_function: LvNoSuchFunction(); break;
+    case hook_heap_locked: {
+        // Another thread holds the process heap's lock when we crash.
+        HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        CreateThread(nullptr, 0, hold_heap_lock, locked, 0, nullptr);
+        WaitForSingleObject(locked, INFINITE);
+        *(volatile int*)(uintptr_t)8 = 1;
+        break;
+    }
     }
 }
 #endif
@@ -476,6 +556,30 @@ void run_test_hook()
 // The loader's thread callbacks of the executable (the C runtime's TLS
 // directory runs every pointer placed between its own).
 __attribute__((section(".CRT$XLF"), used)) PIMAGE_TLS_CALLBACK keep_stack_callback = keep_stack_for_report;
+
+// The older dump's name as the system names it, for drop_older_dump, with
+// ntdll's function that opens it: both made here, where the heap may be used.
+void prepare_dump_removal()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll)
+        return;
+    system_path_fn system_path = (system_path_fn)(void (*)())GetProcAddress(ntdll, "RtlDosPathNameToNtPathName_U");
+    free_string_fn free_string = (free_string_fn)(void (*)())GetProcAddress(ntdll, "RtlFreeUnicodeString");
+    open_file_fn open_file = (open_file_fn)(void (*)())GetProcAddress(ntdll, "NtOpenFile");
+    UNICODE_STRING name = {};
+    if (!system_path || !free_string || !open_file || !system_path(crash.dump_path, &name, nullptr, nullptr))
+        return;
+    const DWORD chars = name.Length / sizeof(wchar_t);
+    if (chars < sizeof crash.dump_system_path / sizeof(wchar_t)) {
+        for (DWORD i = 0; i < chars; ++i)
+            crash.dump_system_path[i] = name.Buffer[i];
+        crash.dump_system_name.Length = crash.dump_system_name.MaximumLength = name.Length;
+        crash.dump_system_name.Buffer = crash.dump_system_path;
+        crash.open_file = open_file;
+    }
+    free_string(&name);
+}
 
 }  // namespace
 
@@ -491,7 +595,9 @@ void install_crash_report()
     crash.rename.info.ReplaceIfExists = TRUE;
     crash.rename.info.FileNameLength = (DWORD)(lstrlenW(crash.dump_path) * sizeof(wchar_t));
     lstrcpyW(crash.rename.info.FileName, crash.dump_path);
+    prepare_dump_removal();
     crash_marker_name(crash.marker_name, GetCurrentProcessId());
+    crash.marker_private = make_user_only_security(&crash.marker_security);
     const unsigned char* image = (const unsigned char*)&__ImageBase;
     const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(image + __ImageBase.e_lfanew);
     crash.facts.exe_base = (uint64_t)image;

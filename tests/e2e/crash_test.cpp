@@ -376,7 +376,9 @@ namespace {
 // "writer-crash" and "writer-hang" (a fault, and the dump's writer crashes
 // or hangs after writing a little), "missing-library" and "missing-function"
 // (a call through a delay-load thunk into a library or function that is not
-// there).
+// there). With slow pauses (LV_TEST_SLOW_PAUSES) every pause of the report
+// lasts twenty times as long as asked, as on a starved machine: its limits
+// still hold in time.
 struct hook_case {
     const char* name;
     const wchar_t* hook;
@@ -385,6 +387,7 @@ struct hook_case {
     const char* in_line;   // a part of the crash line
     const char* last;      // the log's last line: how the dump ended
     bool dump;
+    bool slow_pauses = false;
 };
 
 class LauncherTestCrash : public ::testing::TestWithParam<hook_case> {};
@@ -398,7 +401,11 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
     ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
                           FALSE));
     r.write(L"logs\\launcher-crash.dmp", "an older dump");
-    launch l = r.start(c.window ? L"" : L"--batch", {std::wstring(L"LV_TEST_CRASH=") + c.hook});
+    std::vector<std::wstring> env = {std::wstring(L"LV_TEST_CRASH=") + c.hook};
+    if (c.slow_pauses)
+        env.push_back(L"LV_TEST_SLOW_PAUSES=1");
+    double started = now_ms();
+    launch l = r.start(c.window ? L"" : L"--batch", env);
     if (c.window) {
         box b = answer_box(l.id, L"Lornvale Dizido", IDOK, 90000);
         EXPECT_TRUE(b.found);
@@ -407,6 +414,10 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
         EXPECT_FALSE(box_shown(l.id, L"Lornvale Dizido", 1000));
     }
     EXPECT_EQ(l.wait(90000), c.code);
+    if (c.slow_pauses) {
+        // The writer's 2 s and a few pauses; a hundred pauses would be 40 s.
+        EXPECT_LT(now_ms() - started, 20000.0);
+    }
 
     std::vector<std::string> log = r.log();
     ASSERT_GE(log.size(), 2u);
@@ -437,6 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "no minidump: the minidump writer crashed (exception 0xc0000005)", false},
         hook_case{"DumpWriterHangs", L"writer-hang", false, 0xC0000005, " at Lornvale.exe+0x",
                   "no minidump: the minidump was not written in time (Windows error 1460)", false},
+        hook_case{"DumpWriterHangsOnAStarvedMachine", L"writer-hang", false, 0xC0000005, " at Lornvale.exe+0x",
+                  "no minidump: the minidump was not written in time (Windows error 1460)", false, true},
         hook_case{"DelayLoadedLibraryMissing", L"missing-library", false, 0xC06D007E,
                   "; delay load of lvmissing.dll!LvAbsent failed;", dump_written, true},
         hook_case{"DelayLoadedFunctionMissing", L"missing-function", true, 0xC06D007F,
@@ -653,3 +666,56 @@ INSTANTIATE_TEST_SUITE_P(, ForeignDelayLoadCode, ::testing::Values(0xC06D007Eu, 
                          [](const ::testing::TestParamInfo<DWORD>& info) {
                              return std::string(info.param == 0xC06D007Eu ? "LibraryMissing" : "FunctionMissing");
                          });
+
+// A hard link at the dump's temporary name, to a file of the player's (left
+// there by a tool, or made on purpose): the dump is a new file of its own,
+// and the player's file stays as it was.
+TEST(LauncherCrashBesideALink, LeavesTheLinkedFileAsItIs)
+{
+    release r;
+    const char players[] = "a file of the player's";
+    r.write(L"players.txt", players);
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    ASSERT_TRUE(CreateHardLinkW(r.path(L"logs\\launcher-crash.dmp.tmp").c_str(), r.path(L"players.txt").c_str(),
+                                nullptr))
+        << GetLastError();
+    r.setup_script("pid script.pid\nwait-file go\nexit 0");
+    launch l = r.start(L"--batch");
+    ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    HANDLE thread = CreateRemoteThread(l.process, nullptr, 0, (LPTHREAD_START_ROUTINE)8, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr) << GetLastError();
+    CloseHandle(thread);
+    EXPECT_EQ(l.wait(90000), access_violation);
+
+    std::string after = r.read(L"players.txt");
+    EXPECT_TRUE(after == players) << "the player's file now holds " << after.size() << " bytes";
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), dump_written);
+    EXPECT_TRUE(read_dump(r.path(L"logs\\launcher-crash.dmp")).read);
+    EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp.tmp"));
+}
+
+// Another thread holds the process heap's lock when the launcher crashes:
+// what the report needs the heap for cannot come, and the launcher still
+// ends, with the exception code, after its line. No older dump is left to
+// pass for this crash's.
+TEST(LauncherCrashWithTheHeapLocked, StillEndsWithTheExceptionCode)
+{
+    release r;
+    ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
+                          FALSE));
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    // With slow pauses too: the limit is time, not a count of them.
+    double started = now_ms();
+    launch l = r.start(L"--batch", {L"LV_TEST_CRASH=heap-locked", L"LV_TEST_SLOW_PAUSES=1"});
+    EXPECT_EQ(l.wait(150000), access_violation);
+    EXPECT_LT(now_ms() - started, 60000.0);
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("no minidump: the report did not finish in time (Windows error 1460)"),
+              std::string::npos)
+        << log.back();
+    EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp"));
+    EXPECT_FALSE(process_running(L"winedbg.exe"));
+}
