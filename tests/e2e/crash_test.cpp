@@ -577,6 +577,12 @@ TEST_P(SecondStartAgainstACrashedLauncher, AnswersAtOnceAndBringsTheBoxForward)
     HWND box = nullptr;
     if (c.dump_stalls) {
         ASSERT_TRUE(wait_until([&] { return dump_under_way(r); }));
+        // What the report published is open to the player's user alone.
+        HANDLE marker = OpenFileMappingW(READ_CONTROL | FILE_MAP_READ, FALSE,
+                                         (L"Local\\Lornvale.crashed." + std::to_wstring(l.id)).c_str());
+        ASSERT_NE(marker, nullptr) << GetLastError();
+        expect_open_to_user_alone(read_object_dacl(marker), SECTION_ALL_ACCESS);
+        CloseHandle(marker);
     } else {
         ASSERT_TRUE(box_shown(l.id, L"Lornvale Dizido", 90000));
         box = visible_boxes(l.id).at(0);
