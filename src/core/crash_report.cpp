@@ -2,6 +2,7 @@
 #include "core/crash_marker.h"
 #include "core/crash_text.h"
 #include "core/delay_load.h"
+#include "core/fresh_file.h"
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
@@ -271,12 +272,8 @@ DWORD WINAPI write_dump(void*)
 // is static, so it stays valid.
 void write_dump_aside(crash_facts* facts)
 {
-    // A new file of its own: a name left there goes first (removing a link
-    // or a reparse point leaves what it leads to as it is), and whatever
-    // takes the name meanwhile is not opened, let alone followed.
-    DeleteFileW(crash.dump_temp_path);
-    HANDLE file = CreateFileW(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // A new file of its own, never one that a link at its name leads to.
+    HANDLE file = create_fresh_file(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         facts->dump_failure = "logs\\launcher-crash.dmp.tmp could not be created";
         facts->dump_error = GetLastError();

@@ -14,6 +14,7 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/crash_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/crashed_holder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folder_claim.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fresh_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp
