@@ -33,7 +33,11 @@
 // holds the process heap's lock or the loader's: from the crash to
 // TerminateProcess on that path nothing takes either (no heap, no C runtime,
 // no library to load; the older dump goes through ntdll with its path made
-// at start, since DeleteFileW forms the system's path on the heap).
+// at start, since DeleteFileW forms the system's path on the heap). The
+// limits are kept twice: by the crashed thread, and by a guard thread made
+// at start, which takes neither lock to wake, for when the crashed thread's
+// own steps are held (a new thread, the section, hiding the window may each
+// want the heap).
 
 typedef BOOL(WINAPI* write_dump_fn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                     PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
@@ -78,7 +82,9 @@ struct crash_record {
     DWORD code;                      // its exception code, the exit status
     EXCEPTION_POINTERS* info;
     DWORD main_thread;               // the window's thread
-    volatile DWORD reporter_thread, writer_thread;
+    volatile DWORD reporter_thread, writer_thread, guard_thread;
+    HANDLE crashed;                  // set at the crash: the guard wakes
+    volatile ULONGLONG crashed_at;   // GetTickCount64 then
     volatile DWORD writer_code;      // the exception that ended the dump's writer
     HANDLE log;                      // the launcher log's own handle, or null
     HANDLE dump_file;                // the dump under its temporary name, gone unless whole
@@ -108,7 +114,12 @@ struct crash_record {
     wchar_t box_without_dump[box_text_chars];
     UINT box_reading;   // right to left in a language that reads so
     wchar_t module_path[module_path_chars];
+    // Each line has a buffer of its own: it is formed once, by whoever takes
+    // it, while another thread may form the other.
     char line[crash_line_bytes];
+    char dump_line[crash_line_bytes];
+    volatile LONG ending;            // set by whoever ends without the report
+    volatile DWORD ender;
 };
 
 crash_record crash;
@@ -128,6 +139,7 @@ enum {
     hook_missing_function,
     hook_writer_stall,
     hook_heap_locked,
+    hook_held_hand_over,
 };
 int test_hook;
 // LV_TEST_SLOW_PAUSES: every pause of the report lasts twenty times as long
@@ -184,18 +196,18 @@ void drop_older_dump()
 }
 
 // Forms a line into the buffer and appends it to the log.
-void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_facts* facts)
+void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_facts* facts, char* line)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
     facts->hour = now.wHour;
     facts->minute = now.wMinute;
     facts->second = now.wSecond;
-    size_t n = format(facts, crash.line, crash_line_bytes);
+    size_t n = format(facts, line, crash_line_bytes);
     if (crash.log) {
         // The log's handle only appends: the line lands whole at its end.
         DWORD written = 0;
-        WriteFile(crash.log, crash.line, (DWORD)n, &written, nullptr);
+        WriteFile(crash.log, line, (DWORD)n, &written, nullptr);
     }
 }
 
@@ -203,14 +215,14 @@ void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_fact
 void write_crash_line_once(crash_facts* facts)
 {
     if (InterlockedExchange(&crash.line_taken, 1) == 0)
-        append_line(format_crash_line, facts);
+        append_line(format_crash_line, facts, crash.line);
 }
 
 // The line that tells how the dump ended, unless it is written already.
 void write_dump_line(crash_facts* facts)
 {
     if (InterlockedExchange(&crash.dump_line_taken, 1) == 0)
-        append_line(format_dump_line, facts);
+        append_line(format_dump_line, facts, crash.dump_line);
 }
 
 // The end when the report cannot go on: what is known (no dump) in the
@@ -218,6 +230,14 @@ void write_dump_line(crash_facts* facts)
 // exception code as the exit status. A dump under way goes with its handle.
 [[noreturn]] void end_without_report(const char* why, DWORD error, DWORD crash_code)
 {
+    // Once: the guard and the crashed thread keep the same limits. A crash
+    // of the one that ends it ends it at once.
+    if (InterlockedCompareExchange(&crash.ending, 1, 0) != 0) {
+        if (crash.ender == GetCurrentThreadId())
+            TerminateProcess(GetCurrentProcess(), crash.code);
+        Sleep(INFINITE);
+    }
+    crash.ender = GetCurrentThreadId();
     crash_facts facts = crash.facts;
     facts.dump_written = 0;
     facts.dump_failure = why;
@@ -412,6 +432,40 @@ DWORD WINAPI report(void*)
     return 0;
 }
 
+// Until the reporter's line is written, for start_wait_ms from the crash
+// (a crash in the loader keeps a new thread out), ready_wait_ms more once
+// it runs; past that the report ends without the rest.
+void wait_until_ready()
+{
+    while (!crash.ready) {
+        if (elapsed_since(crash.crashed_at)
+            >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        pause(poll_ms);
+    }
+}
+
+// Until the reporter is at its box (or at the end), box_wait_ms from since.
+void wait_until_boxed(ULONGLONG since)
+{
+    while (!crash.boxed) {
+        if (elapsed_since(since) >= box_wait_ms)
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        pause(poll_ms);
+    }
+}
+
+// The guard, parked from start: it keeps the report's limits also when the
+// crashed thread is held in its own steps.
+DWORD WINAPI guard_report(void*)
+{
+    crash.guard_thread = GetCurrentThreadId();
+    WaitForSingleObject(crash.crashed, INFINITE);
+    wait_until_ready();
+    wait_until_boxed(GetTickCount64());
+    return 0;
+}
+
 LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
 {
     DWORD self = GetCurrentThreadId();
@@ -422,7 +476,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
         // thread that crashes meanwhile waits for the end.
         if (self == crash.writer_thread)
             crash.writer_code = code;
-        else if (self == crash.reporter_thread || self == crash.thread)
+        else if (self == crash.reporter_thread || self == crash.thread || self == crash.guard_thread)
             end_without_report("the report crashed", 0, code);
         Sleep(INFINITE);
     }
@@ -432,19 +486,21 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     launcher_state.crashed = 1;   // the window does nothing of its own from now on
     crash.facts.code = code;
     crash.facts.address = (uint64_t)info->ExceptionRecord->ExceptionAddress;
+    crash.crashed_at = GetTickCount64();
+    if (crash.crashed)
+        SetEvent(crash.crashed);
+#ifdef LV_TEST_HOOKS
+    if (test_hook == hook_held_hand_over)
+        Sleep(INFINITE);   // as a heap lock held elsewhere would hold it
+#endif
 
     // The loader runs a new thread's start only when no other thread holds
     // it: a crash inside the loader would keep the reporter out for good (as
     // would a thread that cannot be made at all).
-    ULONGLONG crashed_at = GetTickCount64();
     DWORD reporter = 0;
     CreateThread(nullptr, 0, report, nullptr, 0, &reporter);
     publish_crash(crash.batch ? 0 : reporter);
-    while (!crash.ready) {
-        if (elapsed_since(crashed_at) >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
-            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
-        pause(poll_ms);
-    }
+    wait_until_ready();
 
     // The window would only offer what can no longer happen, and a box it
     // showed would stay up beside ours, answering nothing once its thread is
@@ -463,12 +519,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     }
     crash.hidden = 1;
     // The reporter ends the process, after the box.
-    ULONGLONG hidden_at = GetTickCount64();
-    while (!crash.boxed) {
-        if (elapsed_since(hidden_at) >= box_wait_ms)
-            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
-        pause(poll_ms);
-    }
+    wait_until_boxed(GetTickCount64());
     Sleep(INFINITE);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -523,7 +574,8 @@ extern "C" __declspec(dllimport) void WINAPI LvNoSuchFunction();
 void run_test_hook()
 {
     const char* names[] = {"",           "overflow",         "writer-crash",     "writer-hang",
-                           "missing-library", "missing-function", "writer-stall",  "heap-locked"};
+                           "missing-library", "missing-function", "writer-stall",  "heap-locked",
+                           "held-hand-over"};
     char value[32] = "";
     if (GetEnvironmentVariableA("LV_TEST_SLOW_PAUSES", value, sizeof value))
         pause_scale = 20;
@@ -535,7 +587,8 @@ void run_test_hook()
     switch (test_hook) {
     case hook_overflow: overflow(&start); break;
     case hook_writer_crash:
-    case hook_writer_hang: *(volatile int*)(uintptr_t)8 = 1; break;
+    case hook_writer_hang:
+    case hook_held_hand_over: *(volatile int*)(uintptr_t)8 = 1; break;
     case hook_missing_library: LvAbsent(); break;
     case hook_missing_function: LvNoSuchFunction(); break;
     case hook_heap_locked: {
@@ -606,6 +659,10 @@ void install_crash_report()
     // handler first, also inside callbacks from the kernel, and another
     // module's fault there is left to the system as in any program, rather
     // than ending the launcher with a report that blames it.
+    crash.crashed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE guard = crash.crashed ? CreateThread(nullptr, 0, guard_report, nullptr, 0, nullptr) : nullptr;
+    if (guard)
+        CloseHandle(guard);
     AddVectoredExceptionHandler(1, report_launcher_fault);
     SetUnhandledExceptionFilter(report_crash);
 #ifdef LV_TEST_HOOKS

@@ -702,26 +702,44 @@ TEST(LauncherCrashBesideALink, LeavesTheLinkedFileAsItIs)
     EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp.tmp"));
 }
 
-// Another thread holds the process heap's lock when the launcher crashes:
-// what the report needs the heap for cannot come, and the launcher still
-// ends, with the exception code, after its line. No older dump is left to
-// pass for this crash's.
-TEST(LauncherCrashWithTheHeapLocked, StillEndsWithTheExceptionCode)
+namespace {
+
+struct held_case {
+    const char* name;
+    const wchar_t* hook;
+};
+
+class LauncherCrashHeld : public ::testing::TestWithParam<held_case> {};
+
+}  // namespace
+
+// What the report needs cannot come: another thread holds the process
+// heap's lock when the launcher crashes ("heap-locked"), or the crashed
+// thread is held before it hands over ("held-hand-over", as a heap or loader
+// lock held elsewhere holds a new thread's start). The launcher still ends,
+// with the exception code, after its line, and in time however long each
+// pause lasts (slow pauses: the limit is time, not a count of pauses). No
+// older dump is left to pass for this crash's.
+TEST_P(LauncherCrashHeld, StillEndsWithTheExceptionCode)
 {
     release r;
     ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
                           FALSE));
     r.write(L"logs\\launcher-crash.dmp", "an older dump");
-    // With slow pauses too: the limit is time, not a count of them.
     double started = now_ms();
-    launch l = r.start(L"--batch", {L"LV_TEST_CRASH=heap-locked", L"LV_TEST_SLOW_PAUSES=1"});
+    launch l = r.start(L"--batch", {std::wstring(L"LV_TEST_CRASH=") + GetParam().hook, L"LV_TEST_SLOW_PAUSES=1"});
     EXPECT_EQ(l.wait(150000), access_violation);
     EXPECT_LT(now_ms() - started, 60000.0);
     std::vector<std::string> log = r.log();
     ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find("no minidump: the report did not finish in time (Windows error 1460)"),
-              std::string::npos)
+    EXPECT_EQ(log.back().rfind(crash_line_start(access_violation), 0), 0u) << log.back();
+    EXPECT_TRUE(ends_with(log.back(), "; no minidump: the report did not finish in time (Windows error 1460)"))
         << log.back();
     EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp"));
     EXPECT_FALSE(process_running(L"winedbg.exe"));
 }
+
+INSTANTIATE_TEST_SUITE_P(, LauncherCrashHeld,
+                         ::testing::Values(held_case{"HeapLockedByAnotherThread", L"heap-locked"},
+                                           held_case{"CrashedThreadHeldBeforeItsHandOver", L"held-hand-over"}),
+                         [](const ::testing::TestParamInfo<held_case>& info) { return info.param.name; });
