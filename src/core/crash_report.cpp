@@ -368,6 +368,7 @@ void find_module(uint64_t address, crash_facts* facts)
 // second start that finds such an object there says that it cannot tell.
 void publish_crash(DWORD box_thread)
 {
+    SetLastError(ERROR_SUCCESS);
     HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE,
                                         crash.marker_private ? &crash.marker_security.attributes : nullptr,
                                         PAGE_READWRITE, 0, sizeof(crash_marker), crash.marker_name);
@@ -655,14 +656,14 @@ void install_crash_report()
     format_text(crash.box_with_dump, box_text_chars, ui_text(IDS_CRASH_WITH_DUMP), launcher_state.install_dir);
     format_text(crash.box_without_dump, box_text_chars, ui_text(IDS_CRASH_WITHOUT_DUMP), launcher_state.install_dir);
     crash.box_reading = box_reading_style();
-    // No process-wide exception policy: our own faults reach the vectored
-    // handler first, also inside callbacks from the kernel, and another
-    // module's fault there is left to the system as in any program, rather
-    // than ending the launcher with a report that blames it.
     crash.crashed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE guard = crash.crashed ? CreateThread(nullptr, 0, guard_report, nullptr, 0, nullptr) : nullptr;
     if (guard)
         CloseHandle(guard);
+    // No process-wide exception policy: our own faults reach the vectored
+    // handler first, also inside callbacks from the kernel, and another
+    // module's fault there is left to the system as in any program, rather
+    // than ending the launcher with a report that blames it.
     AddVectoredExceptionHandler(1, report_launcher_fault);
     SetUnhandledExceptionFilter(report_crash);
 #ifdef LV_TEST_HOOKS
