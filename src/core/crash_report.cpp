@@ -44,6 +44,8 @@ typedef BOOL(WINAPI* write_dump_fn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINID
 typedef int(WINAPI* message_box_fn)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef BOOL(WINAPI* show_window_fn)(HWND, int);
 typedef HWND(WINAPI* last_popup_fn)(HWND);
+typedef HHOOK(WINAPI* set_hook_fn)(int, HOOKPROC, HINSTANCE, DWORD);
+typedef LRESULT(WINAPI* next_hook_fn)(HHOOK, int, WPARAM, LPARAM);
 typedef LONG(NTAPI* open_file_fn)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, ULONG, ULONG);
 typedef BOOLEAN(NTAPI* system_path_fn)(const wchar_t*, UNICODE_STRING*, const wchar_t**, void*);
 typedef void(NTAPI* free_string_fn)(UNICODE_STRING*);
@@ -60,6 +62,7 @@ enum : DWORD {
     hide_wait_ms = 5000,      // for the window to be hidden before the dump
     // For the reporter to reach its box (or the end) once the window is hidden.
     box_wait_ms = hide_wait_ms + dump_wait_ms + 15000,
+    box_made_wait_ms = 30000,   // then for the box's window to be made
     poll_ms = 20,
     // Left to a thread after its stack overflowed, for its hand-over (the
     // exception's dispatch, a new thread, hiding the window).
@@ -98,6 +101,10 @@ struct crash_record {
     DWORD dump_error;
     message_box_fn box;
     show_window_fn show_async;
+    set_hook_fn set_hook;
+    next_hook_fn next_hook;
+    volatile LONG box_watched;       // a hook tells the guard when the box's window is made
+    volatile LONG box_made;
     crash_marker* marker;            // what later starts read, or null
     user_only_security marker_security;
     int marker_private;              // marker_security is made
@@ -140,15 +147,19 @@ enum {
     hook_writer_stall,
     hook_heap_locked,
     hook_held_hand_over,
+    hook_box_held,
 };
 int test_hook;
 // LV_TEST_SLOW_PAUSES: every pause of the report lasts twenty times as long
 // as asked, as on a starved machine.
 DWORD pause_scale = 1;
-// A writer that hangs on purpose is given up sooner.
+// A writer that hangs on purpose is given up sooner, and so is a box that
+// is held on purpose.
 #define dump_wait (test_hook == hook_writer_hang ? 2000u : (DWORD)dump_wait_ms)
+#define box_made_wait (test_hook == hook_box_held ? 3000u : (DWORD)box_made_wait_ms)
 #else
 #define dump_wait dump_wait_ms
+#define box_made_wait box_made_wait_ms
 #endif
 
 // The pause between two looks of the report's waits. Every limit is time
@@ -384,6 +395,15 @@ void publish_crash(DWORD box_thread)
     crash.marker = marker;
 }
 
+// The reporter's box is being made: what could hold it back (the heap, the
+// loader) has let it come. (A hook of the reporter's thread alone.)
+LRESULT CALLBACK note_box_made(int code, WPARAM w, LPARAM l)
+{
+    if (code == HCBT_CREATEWND)
+        crash.box_made = 1;
+    return crash.next_hook(nullptr, code, w, l);
+}
+
 // The reporter, on a fresh thread: the line, then (once the crashed thread
 // has hidden the window) the dump and the line after it, then the box.
 DWORD WINAPI report(void*)
@@ -410,6 +430,8 @@ DWORD WINAPI report(void*)
         if (user32) {
             crash.show_async = (show_window_fn)(void (*)())GetProcAddress(user32, "ShowWindowAsync");
             crash.box = (message_box_fn)(void (*)())GetProcAddress(user32, "MessageBoxW");
+            crash.set_hook = (set_hook_fn)(void (*)())GetProcAddress(user32, "SetWindowsHookExW");
+            crash.next_hook = (next_hook_fn)(void (*)())GetProcAddress(user32, "CallNextHookEx");
             last_popup_fn last_popup = (last_popup_fn)(void (*)())GetProcAddress(user32, "GetLastActivePopup");
             if (last_popup && launcher_state.main_window)
                 crash.popup = last_popup(launcher_state.main_window);
@@ -421,12 +443,20 @@ DWORD WINAPI report(void*)
         pause(poll_ms);
     write_dump_aside(&facts);
     write_dump_line(&facts);
+    crash.box_watched = crash.box && crash.set_hook && crash.next_hook;
     crash.boxed = 1;
     if (crash.marker)
         InterlockedExchange(&crash.marker->box_coming, 1);
-    if (crash.box)
+    if (crash.box) {
+        if (crash.box_watched && !crash.set_hook(WH_CBT, note_box_made, nullptr, GetCurrentThreadId()))
+            crash.box_watched = 0;
+#ifdef LV_TEST_HOOKS
+        if (test_hook == hook_box_held)
+            Sleep(INFINITE);   // as a heap lock held elsewhere would hold the box
+#endif
         crash.box(nullptr, facts.dump_written ? crash.box_with_dump : crash.box_without_dump, L"Lornvale Dizido",
                   MB_OK | MB_SETFOREGROUND | MB_ICONERROR | crash.box_reading);
+    }
     // As Windows would end it, but without its own box; the setup job
     // goes with us.
     TerminateProcess(GetCurrentProcess(), crash.code);
@@ -457,13 +487,21 @@ void wait_until_boxed(ULONGLONG since)
 }
 
 // The guard, parked from start: it keeps the report's limits also when the
-// crashed thread is held in its own steps.
+// crashed thread is held in its own steps, and gives the box's window
+// box_made_wait_ms to be made (a box held back would leave a launcher that
+// shows nothing and never ends). A box once made waits for the player.
 DWORD WINAPI guard_report(void*)
 {
     crash.guard_thread = GetCurrentThreadId();
     WaitForSingleObject(crash.crashed, INFINITE);
     wait_until_ready();
     wait_until_boxed(GetTickCount64());
+    ULONGLONG boxed_at = GetTickCount64();
+    while (crash.box_watched && !crash.box_made) {
+        if (elapsed_since(boxed_at) >= box_made_wait)
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        pause(poll_ms);
+    }
     return 0;
 }
 
@@ -576,7 +614,7 @@ void run_test_hook()
 {
     const char* names[] = {"",           "overflow",         "writer-crash",     "writer-hang",
                            "missing-library", "missing-function", "writer-stall",  "heap-locked",
-                           "held-hand-over"};
+                           "held-hand-over",  "box-held"};
     char value[32] = "";
     if (GetEnvironmentVariableA("LV_TEST_SLOW_PAUSES", value, sizeof value))
         pause_scale = 20;
@@ -589,7 +627,8 @@ void run_test_hook()
     case hook_overflow: overflow(&start); break;
     case hook_writer_crash:
     case hook_writer_hang:
-    case hook_held_hand_over: *(volatile int*)(uintptr_t)8 = 1; break;
+    case hook_held_hand_over:
+    case hook_box_held: *(volatile int*)(uintptr_t)8 = 1; break;
     case hook_missing_library: LvAbsent(); break;
     case hook_missing_function: LvNoSuchFunction(); break;
     case hook_heap_locked: {

@@ -743,3 +743,22 @@ INSTANTIATE_TEST_SUITE_P(, LauncherCrashHeld,
                          ::testing::Values(held_case{"HeapLockedByAnotherThread", L"heap-locked"},
                                            held_case{"CrashedThreadHeldBeforeItsHandOver", L"held-hand-over"}),
                          [](const ::testing::TestParamInfo<held_case>& info) { return info.param.name; });
+
+// The crash report's box is held back before its window is made (as a heap
+// lock held elsewhere would hold it), after the line and the dump: the
+// launcher, its window hidden, would show nothing and never end. It ends
+// once the box has had its time (3 s in the test copy, 30 s in the
+// launcher), with the exception code and the report's lines.
+TEST(LauncherCrashBoxHeld, StillEndsWithTheExceptionCode)
+{
+    release r;
+    ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
+                          FALSE));
+    launch l = r.start(L"", {L"LV_TEST_CRASH=box-held"});
+    EXPECT_EQ(l.wait(90000), access_violation);
+    std::vector<std::string> log = r.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), dump_written);
+    EXPECT_EQ(log[log.size() - 2].rfind(crash_line_start(access_violation), 0), 0u) << log[log.size() - 2];
+    EXPECT_TRUE(read_dump(r.path(L"logs\\launcher-crash.dmp")).read);
+}
