@@ -7,6 +7,7 @@ list(APPEND LV_PURE_SOURCES
 list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fresh_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launcher_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log.cpp

@@ -2,14 +2,17 @@
 #include "crash/crash_marker.h"
 #include "crash/crash_text.h"
 #include "core/delay_load.h"
+#include "core/fresh_file.h"
 #include "core/image_base.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
+#include "core/private_object.h"
 #include "lang/reading_direction.h"
 #include "core/release_paths.h"
 #include "lang/ui_text.h"
 #include <dbghelp.h>
 #include <delayimp.h>
+#include <winternl.h>
 
 // Everything the report needs once the process is damaged is made ready at
 // start: the handler itself allocates nothing, uses no C runtime stream, and
@@ -24,13 +27,28 @@
 // window. Every step that may need the loader (a new thread, dbghelp.dll,
 // user32.dll) runs on those threads under a time limit: when the crash holds
 // the loader lock, the crashed thread writes the line itself and ends the
-// process. Every wait of the report is bounded.
+// process. Every wait of the report is bounded, by time read from the clock.
+//
+// The end when the report did not finish may come while another thread
+// holds the process heap's lock or the loader's: from the crash to
+// TerminateProcess on that path nothing takes either (no heap, no C runtime,
+// no library to load; the older dump goes through ntdll with its path made
+// at start, since DeleteFileW forms the system's path on the heap). The
+// limits are kept twice: by the crashed thread, and by a guard thread made
+// at start, which takes neither lock to wake, for when the crashed thread's
+// own steps are held (a new thread, the section, hiding the window may each
+// want the heap).
 
 typedef BOOL(WINAPI* write_dump_fn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                     PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 typedef int(WINAPI* message_box_fn)(HWND, const wchar_t*, const wchar_t*, UINT);
 typedef BOOL(WINAPI* show_window_fn)(HWND, int);
 typedef HWND(WINAPI* last_popup_fn)(HWND);
+typedef HHOOK(WINAPI* set_hook_fn)(int, HOOKPROC, HINSTANCE, DWORD);
+typedef LRESULT(WINAPI* next_hook_fn)(HHOOK, int, WPARAM, LPARAM);
+typedef LONG(NTAPI* open_file_fn)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, ULONG, ULONG);
+typedef BOOLEAN(NTAPI* system_path_fn)(const wchar_t*, UNICODE_STRING*, const wchar_t**, void*);
+typedef void(NTAPI* free_string_fn)(UNICODE_STRING*);
 
 namespace {
 
@@ -44,6 +62,7 @@ enum : DWORD {
     hide_wait_ms = 5000,      // for the window to be hidden before the dump
     // For the reporter to reach its box (or the end) once the window is hidden.
     box_wait_ms = hide_wait_ms + dump_wait_ms + 15000,
+    box_made_wait_ms = 30000,   // then for the box's window to be made
     poll_ms = 20,
     // Left to a thread after its stack overflowed, for its hand-over (the
     // exception's dispatch, a new thread, hiding the window).
@@ -66,7 +85,9 @@ struct crash_record {
     DWORD code;                      // its exception code, the exit status
     EXCEPTION_POINTERS* info;
     DWORD main_thread;               // the window's thread
-    volatile DWORD reporter_thread, writer_thread;
+    volatile DWORD reporter_thread, writer_thread, guard_thread;
+    HANDLE crashed;                  // set at the crash: the guard wakes
+    volatile ULONGLONG crashed_at;   // GetTickCount64 then
     volatile DWORD writer_code;      // the exception that ended the dump's writer
     HANDLE log;                      // the launcher log's own handle, or null
     HANDLE dump_file;                // the dump under its temporary name, gone unless whole
@@ -80,18 +101,32 @@ struct crash_record {
     DWORD dump_error;
     message_box_fn box;
     show_window_fn show_async;
+    set_hook_fn set_hook;
+    next_hook_fn next_hook;
+    volatile LONG box_watched;       // a hook tells the guard when the box's window is made
+    volatile LONG box_made;
     crash_marker* marker;            // what later starts read, or null
+    user_only_security marker_security;
+    int marker_private;              // marker_security is made
+    open_file_fn open_file;          // ntdll's NtOpenFile, or null
+    UNICODE_STRING dump_system_name; // dump_path as the system names it, in dump_system_path
     HWND popup;   // a box of the window's own, up when it crashed
     crash_facts facts;               // the image at start; the crash's code and address
     wchar_t dump_path[path_chars];
     wchar_t dump_temp_path[path_chars];
+    wchar_t dump_system_path[path_chars + 16];
     dump_rename rename;
     wchar_t marker_name[crash_marker_name_chars];
     wchar_t box_with_dump[box_text_chars];
     wchar_t box_without_dump[box_text_chars];
     UINT box_reading;   // right to left in a language that reads so
     wchar_t module_path[module_path_chars];
+    // Each line has a buffer of its own: it is formed once, by whoever takes
+    // it, while another thread may form the other.
     char line[crash_line_bytes];
+    char dump_line[crash_line_bytes];
+    volatile LONG ending;            // set by whoever ends without the report
+    volatile DWORD ender;
 };
 
 crash_record crash;
@@ -110,13 +145,40 @@ enum {
     hook_missing_library,
     hook_missing_function,
     hook_writer_stall,
+    hook_heap_locked,
+    hook_held_hand_over,
+    hook_box_held,
 };
 int test_hook;
-// A writer that hangs on purpose is given up sooner.
+// LV_TEST_SLOW_PAUSES: every pause of the report lasts twenty times as long
+// as asked, as on a starved machine.
+DWORD pause_scale = 1;
+// A writer that hangs on purpose is given up sooner, and so is a box that
+// is held on purpose.
 #define dump_wait (test_hook == hook_writer_hang ? 2000u : (DWORD)dump_wait_ms)
+#define box_made_wait (test_hook == hook_box_held ? 3000u : (DWORD)box_made_wait_ms)
 #else
 #define dump_wait dump_wait_ms
+#define box_made_wait box_made_wait_ms
 #endif
+
+// The pause between two looks of the report's waits. Every limit is time
+// read from the clock, never a count of pauses: one may last longer than
+// asked (Sleep(20) takes about 31 ms at Windows' default timer resolution,
+// and any time at all on a starved machine).
+void pause(DWORD ms)
+{
+#ifdef LV_TEST_HOOKS
+    ms *= pause_scale;
+#endif
+    Sleep(ms);
+}
+
+// Milliseconds from since (a GetTickCount64 reading) to now.
+ULONGLONG elapsed_since(ULONGLONG since)
+{
+    return GetTickCount64() - since;
+}
 
 // Marks the dump under its temporary name for deletion with its last
 // handle (on), or keeps it (off).
@@ -128,26 +190,35 @@ BOOL delete_on_close(HANDLE file, BOOL on)
 
 // Without a new whole dump an older one goes too: it would pass for this
 // crash's. (A process killed during the dump keeps it: the line after the
-// dump is missing then.)
+// dump is missing then.) Its name alone goes, as DeleteFileW would remove
+// it, but without the heap.
 void drop_older_dump()
 {
-    if (!crash.dump_whole)
-        DeleteFileW(crash.dump_path);
+    if (crash.dump_whole || !crash.open_file)
+        return;
+    OBJECT_ATTRIBUTES name;
+    InitializeObjectAttributes(&name, &crash.dump_system_name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    IO_STATUS_BLOCK io;
+    HANDLE file = nullptr;
+    if (crash.open_file(&file, DELETE, &name, &io, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE)
+        >= 0)
+        CloseHandle(file);
 }
 
 // Forms a line into the buffer and appends it to the log.
-void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_facts* facts)
+void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_facts* facts, char* line)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
     facts->hour = now.wHour;
     facts->minute = now.wMinute;
     facts->second = now.wSecond;
-    size_t n = format(facts, crash.line, crash_line_bytes);
+    size_t n = format(facts, line, crash_line_bytes);
     if (crash.log) {
         // The log's handle only appends: the line lands whole at its end.
         DWORD written = 0;
-        WriteFile(crash.log, crash.line, (DWORD)n, &written, nullptr);
+        WriteFile(crash.log, line, (DWORD)n, &written, nullptr);
     }
 }
 
@@ -155,14 +226,14 @@ void append_line(size_t (*format)(const crash_facts*, char*, size_t), crash_fact
 void write_crash_line_once(crash_facts* facts)
 {
     if (InterlockedExchange(&crash.line_taken, 1) == 0)
-        append_line(format_crash_line, facts);
+        append_line(format_crash_line, facts, crash.line);
 }
 
 // The line that tells how the dump ended, unless it is written already.
 void write_dump_line(crash_facts* facts)
 {
     if (InterlockedExchange(&crash.dump_line_taken, 1) == 0)
-        append_line(format_dump_line, facts);
+        append_line(format_dump_line, facts, crash.dump_line);
 }
 
 // The end when the report cannot go on: what is known (no dump) in the
@@ -170,6 +241,14 @@ void write_dump_line(crash_facts* facts)
 // exception code as the exit status. A dump under way goes with its handle.
 [[noreturn]] void end_without_report(const char* why, DWORD error, DWORD crash_code)
 {
+    // Once: the guard and the crashed thread keep the same limits. A crash
+    // of the one that ends it ends it at once.
+    if (InterlockedCompareExchange(&crash.ending, 1, 0) != 0) {
+        if (crash.ender == GetCurrentThreadId())
+            TerminateProcess(GetCurrentProcess(), crash.code);
+        Sleep(INFINITE);
+    }
+    crash.ender = GetCurrentThreadId();
     crash_facts facts = crash.facts;
     facts.dump_written = 0;
     facts.dump_failure = why;
@@ -224,8 +303,8 @@ DWORD WINAPI write_dump(void*)
 // is static, so it stays valid.
 void write_dump_aside(crash_facts* facts)
 {
-    HANDLE file = CreateFileW(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A new file of its own, never one that a link at its name leads to.
+    HANDLE file = create_fresh_file(crash.dump_temp_path, GENERIC_WRITE | DELETE, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         facts->dump_failure = "logs\\launcher-crash.dmp.tmp could not be created";
         facts->dump_error = GetLastError();
@@ -237,10 +316,10 @@ void write_dump_aside(crash_facts* facts)
     HANDLE writer = CreateThread(nullptr, 0, write_dump, nullptr, 0, nullptr);
     DWORD end = WAIT_OBJECT_0;
     if (writer) {
-        for (DWORD waited = 0; (end = WaitForSingleObject(writer, poll_ms)) != WAIT_OBJECT_0 && !crash.writer_code &&
-                               waited < dump_wait;
-             waited += poll_ms) {
-        }
+        ULONGLONG started = GetTickCount64();
+        while ((end = WaitForSingleObject(writer, 0)) != WAIT_OBJECT_0 && !crash.writer_code
+               && elapsed_since(started) < dump_wait)
+            pause(poll_ms);
     } else {
         write_dump(nullptr);
     }
@@ -294,17 +373,35 @@ void find_module(uint64_t address, crash_facts* facts)
 
 // Tells later starts that this launcher crashed, and which thread shows
 // its box: a second start then brings the box forward and sends nothing to
-// the crashed thread. The section stays until the process ends.
+// the crashed thread. The section stays until the process ends. It is ours
+// alone: open to the current user only, and never an object of its name
+// that another program made first (which could take the mark back); a
+// second start that finds such an object there says that it cannot tell.
 void publish_crash(DWORD box_thread)
 {
-    HANDLE section =
-        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(crash_marker), crash.marker_name);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE,
+                                        crash.marker_private ? &crash.marker_security.attributes : nullptr,
+                                        PAGE_READWRITE, 0, sizeof(crash_marker), crash.marker_name);
+    if (section && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(section);
+        return;
+    }
     crash_marker* marker = section ? (crash_marker*)MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
     if (!marker)
         return;
     marker->box_thread = box_thread;
     InterlockedExchange((volatile LONG*)&marker->mark, (LONG)crash_marker_mark);
     crash.marker = marker;
+}
+
+// The reporter's box is being made: what could hold it back (the heap, the
+// loader) has let it come. (A hook of the reporter's thread alone.)
+LRESULT CALLBACK note_box_made(int code, WPARAM w, LPARAM l)
+{
+    if (code == HCBT_CREATEWND)
+        crash.box_made = 1;
+    return crash.next_hook(nullptr, code, w, l);
 }
 
 // The reporter, on a fresh thread: the line, then (once the crashed thread
@@ -333,26 +430,79 @@ DWORD WINAPI report(void*)
         if (user32) {
             crash.show_async = (show_window_fn)(void (*)())GetProcAddress(user32, "ShowWindowAsync");
             crash.box = (message_box_fn)(void (*)())GetProcAddress(user32, "MessageBoxW");
+            crash.set_hook = (set_hook_fn)(void (*)())GetProcAddress(user32, "SetWindowsHookExW");
+            crash.next_hook = (next_hook_fn)(void (*)())GetProcAddress(user32, "CallNextHookEx");
             last_popup_fn last_popup = (last_popup_fn)(void (*)())GetProcAddress(user32, "GetLastActivePopup");
             if (last_popup && launcher_state.main_window)
                 crash.popup = last_popup(launcher_state.main_window);
         }
     }
     crash.ready = 1;
-    for (DWORD waited = 0; !crash.hidden && waited < hide_wait_ms; waited += poll_ms)
-        Sleep(poll_ms);
+    ULONGLONG ready_at = GetTickCount64();
+    while (!crash.hidden && elapsed_since(ready_at) < hide_wait_ms)
+        pause(poll_ms);
     write_dump_aside(&facts);
     write_dump_line(&facts);
+    crash.box_watched = crash.box && crash.set_hook && crash.next_hook;
     crash.boxed = 1;
     if (crash.marker)
         InterlockedExchange(&crash.marker->box_coming, 1);
     follow_ui_language();   // the box's OK in the launcher's language, as on every box of ours
-    if (crash.box)
+    if (crash.box) {
+        if (crash.box_watched && !crash.set_hook(WH_CBT, note_box_made, nullptr, GetCurrentThreadId()))
+            crash.box_watched = 0;
+#ifdef LV_TEST_HOOKS
+        if (test_hook == hook_box_held)
+            Sleep(INFINITE);   // as a heap lock held elsewhere would hold the box
+#endif
         crash.box(nullptr, facts.dump_written ? crash.box_with_dump : crash.box_without_dump, L"Lornvale Dizido",
                   MB_OK | MB_SETFOREGROUND | MB_ICONERROR | crash.box_reading);
+    }
     // As Windows would end it, but without its own box; the setup job
     // goes with us.
     TerminateProcess(GetCurrentProcess(), crash.code);
+    return 0;
+}
+
+// Until the reporter's line is written, for start_wait_ms from the crash
+// (a crash in the loader keeps a new thread out), ready_wait_ms more once
+// it runs; past that the report ends without the rest.
+void wait_until_ready()
+{
+    while (!crash.ready) {
+        if (elapsed_since(crash.crashed_at)
+            >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        pause(poll_ms);
+    }
+}
+
+// Until the reporter is at its box (or at the end), box_wait_ms from since.
+void wait_until_boxed(ULONGLONG since)
+{
+    while (!crash.boxed) {
+        if (elapsed_since(since) >= box_wait_ms)
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        pause(poll_ms);
+    }
+}
+
+// The guard, parked from start: it keeps the report's limits also when the
+// crashed thread is held in its own steps, and gives the box's window
+// box_made_wait_ms to be made (a box held back would leave a launcher that
+// shows nothing and never ends). A box once made waits for the player.
+DWORD WINAPI guard_report(void*)
+{
+    crash.guard_thread = GetCurrentThreadId();
+    WaitForSingleObject(crash.crashed, INFINITE);
+    wait_until_ready();
+    wait_until_boxed(GetTickCount64());
+    ULONGLONG boxed_at = GetTickCount64();
+    while (crash.box_watched && !crash.box_made) {
+        if (elapsed_since(boxed_at) >= box_made_wait)
+            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
+        pause(poll_ms);
+    }
     return 0;
 }
 
@@ -366,7 +516,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
         // thread that crashes meanwhile waits for the end.
         if (self == crash.writer_thread)
             crash.writer_code = code;
-        else if (self == crash.reporter_thread || self == crash.thread)
+        else if (self == crash.reporter_thread || self == crash.thread || self == crash.guard_thread)
             end_without_report("the report crashed", 0, code);
         Sleep(INFINITE);
     }
@@ -376,6 +526,13 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     launcher_state.crashed = 1;   // the window does nothing of its own from now on
     crash.facts.code = code;
     crash.facts.address = (uint64_t)info->ExceptionRecord->ExceptionAddress;
+    crash.crashed_at = GetTickCount64();
+    if (crash.crashed)
+        SetEvent(crash.crashed);
+#ifdef LV_TEST_HOOKS
+    if (test_hook == hook_held_hand_over)
+        Sleep(INFINITE);   // as a heap lock held elsewhere would hold it
+#endif
 
     // The loader runs a new thread's start only when no other thread holds
     // it: a crash inside the loader would keep the reporter out for good (as
@@ -383,11 +540,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     DWORD reporter = 0;
     CreateThread(nullptr, 0, report, nullptr, 0, &reporter);
     publish_crash(crash.batch ? 0 : reporter);
-    for (DWORD waited = 0; !crash.ready; waited += poll_ms) {
-        if (waited >= (crash.reporter_thread ? start_wait_ms + ready_wait_ms : start_wait_ms))
-            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
-        Sleep(poll_ms);
-    }
+    wait_until_ready();
 
     // The window would only offer what can no longer happen, and a box it
     // showed would stay up beside ours, answering nothing once its thread is
@@ -406,11 +559,7 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info)
     }
     crash.hidden = 1;
     // The reporter ends the process, after the box.
-    for (DWORD waited = 0; !crash.boxed; waited += poll_ms) {
-        if (waited >= box_wait_ms)
-            end_without_report("the report did not finish in time", ERROR_TIMEOUT, 0);
-        Sleep(poll_ms);
-    }
+    wait_until_boxed(GetTickCount64());
     Sleep(INFINITE);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -451,14 +600,25 @@ __attribute__((noinline)) unsigned overflow(volatile unsigned* depth)
     return frame[0] == 0 ? 0 : overflow(frame) + frame[1];
 }
 
+DWORD WINAPI hold_heap_lock(void* locked)
+{
+    HeapLock(GetProcessHeap());
+    SetEvent(locked);
+    Sleep(INFINITE);
+    return 0;
+}
+
 extern "C" __declspec(dllimport) void WINAPI LvAbsent();
 extern "C" __declspec(dllimport) void WINAPI LvNoSuchFunction();
 
 void run_test_hook()
 {
     const char* names[] = {"",           "overflow",         "writer-crash",     "writer-hang",
-                           "missing-library", "missing-function", "writer-stall"};
+                           "missing-library", "missing-function", "writer-stall",  "heap-locked",
+                           "held-hand-over",  "box-held"};
     char value[32] = "";
+    if (GetEnvironmentVariableA("LV_TEST_SLOW_PAUSES", value, sizeof value))
+        pause_scale = 20;
     GetEnvironmentVariableA("LV_TEST_CRASH", value, sizeof value);
     for (int i = 1; i < (int)(sizeof names / sizeof *names); ++i)
         if (lstrcmpA(value, names[i]) == 0)
@@ -467,9 +627,19 @@ void run_test_hook()
     switch (test_hook) {
     case hook_overflow: overflow(&start); break;
     case hook_writer_crash:
-    case hook_writer_hang: *(volatile int*)(uintptr_t)8 = 1; break;
+    case hook_writer_hang:
+    case hook_held_hand_over:
+    case hook_box_held: *(volatile int*)(uintptr_t)8 = 1; break;
     case hook_missing_library: LvAbsent(); break;
     case hook_missing_function: LvNoSuchFunction(); break;
+    case hook_heap_locked: {
+        // Another thread holds the process heap's lock when we crash.
+        HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        CreateThread(nullptr, 0, hold_heap_lock, locked, 0, nullptr);
+        WaitForSingleObject(locked, INFINITE);
+        *(volatile int*)(uintptr_t)8 = 1;
+        break;
+    }
     }
 }
 #endif
@@ -477,6 +647,30 @@ void run_test_hook()
 // The loader's thread callbacks of the executable (the C runtime's TLS
 // directory runs every pointer placed between its own).
 __attribute__((section(".CRT$XLF"), used)) PIMAGE_TLS_CALLBACK keep_stack_callback = keep_stack_for_report;
+
+// The older dump's name as the system names it, for drop_older_dump, with
+// ntdll's function that opens it: both made here, where the heap may be used.
+void prepare_dump_removal()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll)
+        return;
+    system_path_fn system_path = (system_path_fn)(void (*)())GetProcAddress(ntdll, "RtlDosPathNameToNtPathName_U");
+    free_string_fn free_string = (free_string_fn)(void (*)())GetProcAddress(ntdll, "RtlFreeUnicodeString");
+    open_file_fn open_file = (open_file_fn)(void (*)())GetProcAddress(ntdll, "NtOpenFile");
+    UNICODE_STRING name = {};
+    if (!system_path || !free_string || !open_file || !system_path(crash.dump_path, &name, nullptr, nullptr))
+        return;
+    const DWORD chars = name.Length / sizeof(wchar_t);
+    if (chars < sizeof crash.dump_system_path / sizeof(wchar_t)) {
+        for (DWORD i = 0; i < chars; ++i)
+            crash.dump_system_path[i] = name.Buffer[i];
+        crash.dump_system_name.Length = crash.dump_system_name.MaximumLength = name.Length;
+        crash.dump_system_name.Buffer = crash.dump_system_path;
+        crash.open_file = open_file;
+    }
+    free_string(&name);
+}
 
 }  // namespace
 
@@ -492,7 +686,9 @@ void install_crash_report()
     crash.rename.info.ReplaceIfExists = TRUE;
     crash.rename.info.FileNameLength = (DWORD)(lstrlenW(crash.dump_path) * sizeof(wchar_t));
     lstrcpyW(crash.rename.info.FileName, crash.dump_path);
+    prepare_dump_removal();
     crash_marker_name(crash.marker_name, GetCurrentProcessId());
+    crash.marker_private = make_user_only_security(&crash.marker_security);
     const unsigned char* image = (const unsigned char*)&__ImageBase;
     const IMAGE_NT_HEADERS* headers = (const IMAGE_NT_HEADERS*)(image + __ImageBase.e_lfanew);
     crash.facts.exe_base = (uint64_t)image;
@@ -500,6 +696,10 @@ void install_crash_report()
     format_shown(crash.box_with_dump, box_text_chars, ui_format<IDS_CRASH_WITH_DUMP>(), launcher_state.install_dir);
     format_shown(crash.box_without_dump, box_text_chars, ui_format<IDS_CRASH_WITHOUT_DUMP>(), launcher_state.install_dir);
     crash.box_reading = box_reading_style();
+    crash.crashed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE guard = crash.crashed ? CreateThread(nullptr, 0, guard_report, nullptr, 0, nullptr) : nullptr;
+    if (guard)
+        CloseHandle(guard);
     // No process-wide exception policy: our own faults reach the vectored
     // handler first, also inside callbacks from the kernel, and another
     // module's fault there is left to the system as in any program, rather

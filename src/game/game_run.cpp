@@ -2,6 +2,7 @@
 #include "game/recordings.h"
 #include "core/child_process.h"
 #include "core/exit_status.h"
+#include "core/fresh_file.h"
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/message_box.h"
@@ -60,8 +61,9 @@ static HANDLE open_game_output(const wchar_t* play_log, int* written)
     HANDLE log = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_FILENAME_EXCED_RANGE;
     if (play_log[0]) {
-        log = CreateFileW(play_log, GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Never the file that a link at its name leads to (the rotation
+        // leaves the name in place when it cannot move it).
+        log = create_fresh_file(play_log, GENERIC_WRITE, FILE_SHARE_READ, &inheritable);
         error = GetLastError();
     }
     *written = log != INVALID_HANDLE_VALUE;

@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "core/fresh_file.h"
 #include "core/launcher_state.h"
 #include "core/release_paths.h"
 #include "settings/settings_move.h"
@@ -8,7 +9,8 @@
 // buffered write failed on a full disk.
 static int write_file_whole(const wchar_t* path, const char* bytes, size_t n)
 {
-    HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A new file: a link at the temporary name never has its target cut.
+    HANDLE f = create_fresh_file(path, GENERIC_WRITE, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return 0;
     DWORD written = 0;

@@ -376,7 +376,9 @@ namespace {
 // "writer-crash" and "writer-hang" (a fault, and the dump's writer crashes
 // or hangs after writing a little), "missing-library" and "missing-function"
 // (a call through a delay-load thunk into a library or function that is not
-// there).
+// there). With slow pauses (LV_TEST_SLOW_PAUSES) every pause of the report
+// lasts twenty times as long as asked, as on a starved machine: its limits
+// still hold in time.
 struct hook_case {
     const char* name;
     const wchar_t* hook;
@@ -385,6 +387,7 @@ struct hook_case {
     const char* in_line;   // a part of the crash line
     const char* last;      // the log's last line: how the dump ended
     bool dump;
+    bool slow_pauses = false;
 };
 
 class LauncherTestCrash : public ::testing::TestWithParam<hook_case> {};
@@ -398,7 +401,11 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
     ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
                           FALSE));
     r.write(L"logs\\launcher-crash.dmp", "an older dump");
-    launch l = r.start(c.window ? L"" : L"--batch", {std::wstring(L"LV_TEST_CRASH=") + c.hook});
+    std::vector<std::wstring> env = {std::wstring(L"LV_TEST_CRASH=") + c.hook};
+    if (c.slow_pauses)
+        env.push_back(L"LV_TEST_SLOW_PAUSES=1");
+    double started = now_ms();
+    launch l = r.start(c.window ? L"" : L"--batch", env);
     if (c.window) {
         box b = answer_box(l.id, L"Lornvale Dizido", IDOK, 90000);
         EXPECT_TRUE(b.found);
@@ -407,6 +414,10 @@ TEST_P(LauncherTestCrash, LeavesTheLineTheDumpAndTheBox)
         EXPECT_FALSE(box_shown(l.id, L"Lornvale Dizido", 1000));
     }
     EXPECT_EQ(l.wait(90000), c.code);
+    if (c.slow_pauses) {
+        // The writer's 2 s and a few pauses; a hundred pauses would be 40 s.
+        EXPECT_LT(now_ms() - started, 20000.0);
+    }
 
     std::vector<std::string> log = r.log();
     ASSERT_GE(log.size(), 2u);
@@ -437,6 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "no minidump: the minidump writer crashed (exception 0xc0000005)", false},
         hook_case{"DumpWriterHangs", L"writer-hang", false, 0xC0000005, " at Lornvale.exe+0x",
                   "no minidump: the minidump was not written in time (Windows error 1460)", false},
+        hook_case{"DumpWriterHangsOnAStarvedMachine", L"writer-hang", false, 0xC0000005, " at Lornvale.exe+0x",
+                  "no minidump: the minidump was not written in time (Windows error 1460)", false, true},
         hook_case{"DelayLoadedLibraryMissing", L"missing-library", false, 0xC06D007E,
                   "; delay load of lvmissing.dll!LvAbsent failed;", dump_written, true},
         hook_case{"DelayLoadedFunctionMissing", L"missing-function", true, 0xC06D007F,
@@ -564,6 +577,12 @@ TEST_P(SecondStartAgainstACrashedLauncher, AnswersAtOnceAndBringsTheBoxForward)
     HWND box = nullptr;
     if (c.dump_stalls) {
         ASSERT_TRUE(wait_until([&] { return dump_under_way(r); }));
+        // What the report published is open to the player's user alone.
+        HANDLE marker = OpenFileMappingW(READ_CONTROL | FILE_MAP_READ, FALSE,
+                                         (L"Local\\Lornvale.crashed." + std::to_wstring(l.id)).c_str());
+        ASSERT_NE(marker, nullptr) << GetLastError();
+        expect_open_to_user_alone(read_object_dacl(marker), SECTION_ALL_ACCESS);
+        CloseHandle(marker);
     } else {
         ASSERT_TRUE(box_shown(l.id, L"Lornvale Dizido", 90000));
         box = visible_boxes(l.id).at(0);
@@ -656,3 +675,93 @@ INSTANTIATE_TEST_SUITE_P(, ForeignDelayLoadCode, ::testing::Values(0xC06D007Eu, 
                          [](const ::testing::TestParamInfo<DWORD>& info) {
                              return std::string(info.param == 0xC06D007Eu ? "LibraryMissing" : "FunctionMissing");
                          });
+
+// A hard link at the dump's temporary name, to a file of the player's (left
+// there by a tool, or made on purpose): the dump is a new file of its own,
+// and the player's file stays as it was.
+TEST(LauncherCrashBesideALink, LeavesTheLinkedFileAsItIs)
+{
+    release r;
+    const char players[] = "a file of the player's";
+    r.write(L"players.txt", players);
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    ASSERT_TRUE(CreateHardLinkW(r.path(L"logs\\launcher-crash.dmp.tmp").c_str(), r.path(L"players.txt").c_str(),
+                                nullptr))
+        << GetLastError();
+    r.setup_script("pid script.pid\nwait-file go\nexit 0");
+    launch l = r.start(L"--batch");
+    ASSERT_TRUE(wait_until([&] { return r.exists(L"script.pid"); }));
+    HANDLE thread = CreateRemoteThread(l.process, nullptr, 0, (LPTHREAD_START_ROUTINE)8, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr) << GetLastError();
+    CloseHandle(thread);
+    EXPECT_EQ(l.wait(90000), access_violation);
+
+    std::string after = r.read(L"players.txt");
+    EXPECT_TRUE(after == players) << "the player's file now holds " << after.size() << " bytes";
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), dump_written);
+    EXPECT_TRUE(read_dump(r.path(L"logs\\launcher-crash.dmp")).read);
+    EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp.tmp"));
+}
+
+namespace {
+
+struct held_case {
+    const char* name;
+    const wchar_t* hook;
+};
+
+class LauncherCrashHeld : public ::testing::TestWithParam<held_case> {};
+
+}  // namespace
+
+// What the report needs cannot come: another thread holds the process
+// heap's lock when the launcher crashes ("heap-locked"), or the crashed
+// thread is held before it hands over ("held-hand-over", as a heap or loader
+// lock held elsewhere holds a new thread's start). The launcher still ends,
+// with the exception code, after its line, and in time however long each
+// pause lasts (slow pauses: the limit is time, not a count of pauses). No
+// older dump is left to pass for this crash's.
+TEST_P(LauncherCrashHeld, StillEndsWithTheExceptionCode)
+{
+    release r;
+    ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
+                          FALSE));
+    r.write(L"logs\\launcher-crash.dmp", "an older dump");
+    double started = now_ms();
+    launch l = r.start(L"--batch", {std::wstring(L"LV_TEST_CRASH=") + GetParam().hook, L"LV_TEST_SLOW_PAUSES=1"});
+    EXPECT_EQ(l.wait(150000), access_violation);
+    EXPECT_LT(now_ms() - started, 60000.0);
+    std::vector<std::string> log = r.log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind(crash_line_start(access_violation), 0), 0u) << log.back();
+    EXPECT_TRUE(ends_with(log.back(), "; no minidump: the report did not finish in time (Windows error 1460)"))
+        << log.back();
+    EXPECT_FALSE(r.exists(L"logs\\launcher-crash.dmp"));
+    EXPECT_FALSE(process_running(L"winedbg.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LauncherCrashHeld,
+                         ::testing::Values(held_case{"HeapLockedByAnotherThread", L"heap-locked"},
+                                           held_case{"CrashedThreadHeldBeforeItsHandOver", L"held-hand-over"}),
+                         [](const ::testing::TestParamInfo<held_case>& info) { return info.param.name; });
+
+// The crash report's box is held back before its window is made (as a heap
+// lock held elsewhere would hold it), after the line and the dump: the
+// launcher, its window hidden, would show nothing and never end. It ends
+// once the box has had its time (3 s in the test copy, 30 s in the
+// launcher), with the exception code and the report's lines.
+TEST(LauncherCrashBoxHeld, StillEndsWithTheExceptionCode)
+{
+    release r;
+    ASSERT_TRUE(CopyFileW((build_folder() + L"\\test-hooks\\Lornvale.exe").c_str(), r.path(L"Lornvale.exe").c_str(),
+                          FALSE));
+    launch l = r.start(L"", {L"LV_TEST_CRASH=box-held"});
+    EXPECT_EQ(l.wait(90000), access_violation);
+    std::vector<std::string> log = r.log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), dump_written);
+    EXPECT_EQ(log[log.size() - 2].rfind(crash_line_start(access_violation), 0), 0u) << log[log.size() - 2];
+    EXPECT_TRUE(read_dump(r.path(L"logs\\launcher-crash.dmp")).read);
+}

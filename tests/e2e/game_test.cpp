@@ -275,6 +275,24 @@ TEST(Game, PlayLogThatCannotBeCreated)
                                       stop_report("0x7", "(the game's log could not be written)", r));
 }
 
+TEST(Game, PlayLogLinkedToAnotherFile)
+{
+    // A hard link to a file of the player's at the play log's name, which
+    // the rotation cannot move (a folder in its way): the link goes, the
+    // player's file stays as it was, and the game's output has a new file.
+    release r;
+    r.install_build();
+    const char players[] = "a file of the player's\n";
+    r.write(L"players.txt", players);
+    r.write(L"logs\\play.prev.log\\keep.txt", "x");
+    ASSERT_TRUE(CreateHardLinkW(r.path(L"logs\\play.log").c_str(), r.path(L"players.txt").c_str(), nullptr))
+        << GetLastError();
+    r.game_scenario("line this run\nline STOP: window closed");
+    EXPECT_EQ(r.run(L"--batch"), exit_ok);
+    EXPECT_EQ(r.read(L"players.txt"), players);
+    EXPECT_EQ(r.read(L"logs\\play.log"), "this run\nSTOP: window closed\n");
+}
+
 TEST(Game, GameThatCannotStart)
 {
     // The build check passes (the stamp is current and bin\lvboot.exe
