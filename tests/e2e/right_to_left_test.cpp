@@ -62,22 +62,11 @@ TEST(RightToLeftText, TheScriptsEnglishStatusAndTitleKeepTheirOrder)
 
 namespace {
 
+// The open-file dialog: the one visible dialog-class window of the launcher.
 HWND find_dialog(DWORD pid)
 {
-    struct search { DWORD pid; HWND found; } s = {pid, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            search* s = (search*)p;
-            DWORD owner = 0;
-            wchar_t cls[16] = {};
-            GetWindowThreadProcessId(w, &owner);
-            GetClassNameW(w, cls, 16);
-            if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(w))
-                s->found = w;
-            return s->found == nullptr;
-        },
-        (LPARAM)&s);
-    return s.found;
+    std::vector<HWND> shown = visible_boxes(pid);
+    return shown.empty() ? nullptr : shown.front();
 }
 
 }  // namespace
