@@ -5,7 +5,7 @@
 #include "setup/output_handover.h"
 #include "setup/post_retry.h"
 #include "setup/reader_machine.h"
-#include "setup/setup_lines.h"
+#include "setup/line_handling.h"
 #include "setup/setup_start_seams.h"
 #include <stdlib.h>
 #include <string.h>

@@ -13,6 +13,6 @@ list(APPEND LV_WIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output_pipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_job.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/setup_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_handling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_start.cpp)

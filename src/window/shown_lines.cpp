@@ -5,7 +5,7 @@
 #include "lang/reading_direction.h"
 #include "core/text.h"
 #include "setup/line_block.h"
-#include "setup/setup_lines.h"
+#include "setup/line_handling.h"
 #include "window/output_pane.h"
 #include "window/status_announcer.h"
 #include <commctrl.h>

@@ -3,7 +3,7 @@
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/text.h"
-#include "setup/setup_lines.h"
+#include "setup/line_handling.h"
 #include <string.h>
 
 void handle_setup_line(const char* line, protocol_line* read)
