@@ -7,6 +7,7 @@
 #include "setup/line_protocol.h"
 #include "setup/output_handover.h"
 #include "window/pane_content.h"
+#include <wchar.h>
 
 // The pane's exact text, for the control it describes; the control is
 // brought up to date now and then (window/pane_content.h).
@@ -26,66 +27,154 @@ static uint64_t thread_work()
            ((uint64_t)user.dwHighDateTime << 32 | user.dwLowDateTime);
 }
 
-// How many characters fill the control's view: its rows and its columns of
-// average characters in its font.
-static size_t view_chars(HWND control)
+// What the control's view takes: the characters that fill it (its rows and
+// its columns of average characters in its font) and the height of a row.
+struct pane_view {
+    size_t tail;
+    long row_height;
+};
+
+static pane_view measure_view(HWND control)
 {
+    pane_view view = {pane_tail_chars, 16};
     RECT client;
     TEXTMETRICW metrics;
     HDC dc = GetDC(control);
     if (!dc)
-        return pane_tail_chars;
+        return view;
     HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageW(control, WM_GETFONT, 0, 0));
     BOOL measured = GetTextMetricsW(dc, &metrics) && GetClientRect(control, &client);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     if (!measured || metrics.tmHeight <= 0 || metrics.tmAveCharWidth <= 0)
-        return pane_tail_chars;
-    return pane_tail_for_view(client.bottom / metrics.tmHeight, client.right / metrics.tmAveCharWidth);
+        return view;
+    view.tail = pane_tail_for_view(client.bottom / metrics.tmHeight, client.right / metrics.tmAveCharWidth);
+    view.row_height = metrics.tmHeight;
+    return view;
+}
+
+// The messages other threads and processes sent the window meanwhile (a
+// screen reader's question, a ping) are answered between the steps of an
+// update: PeekMessage dispatches sent messages before it looks at the
+// queue, and with PM_QS_SENDMESSAGE and PM_NOREMOVE it does nothing else.
+// A handler may come back here (a box's own message loop takes setup
+// output): the update in progress is then left alone (updating), and its
+// text is a copy of its own (staged), so that lines added meanwhile change
+// nothing under it.
+static int updating;
+static int whole_wanted;   // a whole update was asked for during one
+static wchar_t staged[pane_content_chars];
+
+static void answer_sent_messages()
+{
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 // Drawing the control off and on around its edits. The edit control redraws
 // its scroll bar at every change of its text or selection, which costs
 // several milliseconds each under Wine, and its own WM_SETREDRAW does not
 // stop that; the default handling hides it from drawing (it clears
-// WS_VISIBLE without a repaint). Turned on again, the control, scroll bar
-// included, is drawn once, at once: its update's work includes the drawing.
+// WS_VISIBLE without a repaint). Turned on again, the control is drawn at
+// once, its frame and scroll bar first, then its rows a few at a time, the
+// sent messages answered between: its update's work includes the drawing.
 static void drawing_off(HWND control)
 {
     DefWindowProcW(control, WM_SETREDRAW, FALSE, 0);
 }
 
-static void drawing_on(HWND control)
+enum { pane_band_rows = 4 };   // rows drawn in one go
+
+// The frame and the scroll bar: the non-client area is whatever lies
+// outside the client rectangle (the region's coordinates are the client's).
+static void draw_frame(HWND control)
 {
-    DefWindowProcW(control, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    RECT client;
+    if (!GetClientRect(control, &client))
+        return;
+    HRGN outside = CreateRectRgn(-0x4000, -0x4000, 0x4000, 0x4000);
+    HRGN inside = CreateRectRgnIndirect(&client);
+    if (outside && inside && CombineRgn(outside, outside, inside, RGN_DIFF) != ERROR)
+        RedrawWindow(control, nullptr, outside, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_NOCHILDREN);
+    if (inside)
+        DeleteObject(inside);
+    if (outside)
+        DeleteObject(outside);
 }
 
-static void edit_pane(HWND control, int whole)
+static void drawing_on(HWND control, long row_height)
 {
-    pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view_chars(control));
-    if (update.replace) {
-        SetWindowTextW(control, update.append);
-        SendMessageW(control, EM_SETSEL, (WPARAM)update.length, (LPARAM)update.length);
-        SendMessageW(control, EM_SCROLLCARET, 0, 0);
+    DefWindowProcW(control, WM_SETREDRAW, TRUE, 0);
+    draw_frame(control);
+    answer_sent_messages();
+    RECT client;
+    if (!GetClientRect(control, &client))
         return;
+    long band = row_height * pane_band_rows;
+    for (long top = client.top; top < client.bottom; top += band) {
+        RECT rows = {client.left, top, client.right, top + band < client.bottom ? top + band : client.bottom};
+        RedrawWindow(control, &rows, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        answer_sent_messages();
     }
-    if (update.cut > 0) {
-        SendMessageW(control, EM_SETSEL, 0, (LPARAM)update.cut);
-        SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)L"");
+}
+
+// Adds staged[from, to) at the control's end (where the caret is, at
+// at_char), a piece of at most pane_step_chars at a time.
+static void append_pieces(HWND control, size_t at_char, size_t from, size_t to)
+{
+    while (from < to) {
+        size_t end = pane_piece_end(staged, to, from);
+        wchar_t kept = staged[end];
+        staged[end] = L'\0';
+        SendMessageW(control, EM_SETSEL, (WPARAM)at_char, (LPARAM)at_char);
+        SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)(staged + from));
+        staged[end] = kept;
+        at_char += end - from;
+        from = end;
+        answer_sent_messages();
     }
-    SendMessageW(control, EM_SETSEL, (WPARAM)update.keep, (LPARAM)update.keep);
-    SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)update.append);
+}
+
+static void edit_pane(HWND control, const pane_update& update)
+{
+    size_t added = update.length - (update.replace ? 0 : update.keep);
+    wmemcpy(staged, update.append, added);
+    if (update.replace) {
+        SetWindowTextW(control, L"");
+        append_pieces(control, 0, 0, added);
+    } else {
+        if (update.cut > 0) {   // at most pane_step_chars stay: as cheap as a piece
+            SendMessageW(control, EM_SETSEL, 0, (LPARAM)update.cut);
+            SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)L"");
+        }
+        append_pieces(control, update.keep, 0, added);
+    }
+    SendMessageW(control, EM_SETSEL, (WPARAM)update.length, (LPARAM)update.length);
+    SendMessageW(control, EM_SCROLLCARET, 0, 0);
 }
 
 // Brings the control to the whole text or to the newest lines, and lets it
-// rest for the window's work in that.
+// rest for the window's work in that. Asked again while it works (from a
+// handler of a sent message), it only notes a whole update for when it is
+// done.
 static void update_pane(HWND control, int whole)
 {
+    if (updating) {
+        whole_wanted |= whole;
+        return;
+    }
+    updating = 1;
     uint64_t before = thread_work();
-    drawing_off(control);
-    edit_pane(control, whole);
-    drawing_on(control);
+    do {
+        pane_view view = measure_view(control);
+        pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view.tail);
+        drawing_off(control);
+        edit_pane(control, update);
+        drawing_on(control, view.row_height);
+        whole = whole_wanted && control == pane_control && pane_content_waiting(&pane);
+        whole_wanted = 0;
+    } while (whole);
+    updating = 0;
     times.rest_until = GetTickCount64() + pane_rest_ms((thread_work() - before) / 10000);
     if (timer_set) {
         KillTimer(launcher_state.main_window, pane_timer_id);
@@ -113,8 +202,8 @@ static int pane_lagging(HWND control)
 void show_output_pane()
 {
     HWND control = launcher_state.output_pane;
-    if (!pane_lagging(control))
-        return;
+    if (updating || !pane_lagging(control))
+        return;   // the caller of the update in progress looks again when it is done
     int waiting = setup_lines_waiting();
     pane_due due = pane_update_due(&pane, &times, GetTickCount64(), waiting);
     if (due.wait == 0) {

@@ -46,6 +46,11 @@ enum {
     // costs the window in proportion to it.
     pane_tail_chars = 6000,
     pane_least_tail_chars = 500,
+    // The most characters one call puts into the control, or keeps behind a
+    // cut at its start: the control lays out the text from the edit point
+    // on, so each call costs the window at most this much, however long the
+    // pane is, and the window answers its sent messages between calls.
+    pane_step_chars = 512,
 };
 
 struct pane_content {
@@ -123,16 +128,24 @@ static const uint64_t pane_never = UINT64_MAX;
 pane_due pane_update_due(const pane_content* content, const pane_times* times, uint64_t now, int lines_waiting);
 
 // The edits that bring the control to the whole text, which the caller then
-// makes; from here on the control counts as holding it.
+// makes; from here on the control counts as holding it. A cut is made only
+// when at most pane_step_chars stay behind it; else the text replaces the
+// control's.
 pane_update pane_content_update(pane_content* content);
 
 // How many characters the newest lines take to fill a view of rows rows of
 // columns average characters (pane_tail_for_view's bounds).
 size_t pane_tail_for_view(long rows, long columns);
 
-// The same as pane_content_update, when that means a cut and an addition of at
-// most tail characters. Else, when the control shows only newest lines: the
+// The same as pane_content_update, when that means an addition of at most
+// tail characters (and a cut, when at most pane_step_chars stay behind it). Else, when the control shows only newest lines: the
 // new lines added to them, as long as it then holds at most twice tail.
 // Else the control is to show only the newest whole lines of at most tail
 // characters (or the newest line, when longer).
 pane_update pane_content_update_newest(pane_content* content, size_t tail);
+
+// Where the piece of text[from, length) that the next call puts into the
+// control ends: after the last line end within pane_step_chars of from, or
+// else pane_step_chars on (one less when that would split a surrogate pair),
+// or at length.
+size_t pane_piece_end(const wchar_t* text, size_t length, size_t from);
