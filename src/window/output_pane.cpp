@@ -7,6 +7,7 @@
 #include "setup/line_protocol.h"
 #include "setup/output_handover.h"
 #include "window/pane_content.h"
+#include <string.h>
 #include <wchar.h>
 
 // The pane's exact text, for the control it describes; the control is
@@ -102,11 +103,37 @@ static void draw_frame(HWND control)
         DeleteObject(outside);
 }
 
-static void drawing_on(HWND control, long row_height)
+// Whether the scroll bar looks other than when the frame was last drawn:
+// drawing the frame and the scroll bar costs the window some 5 ms under Wine
+// (more than the rows), while a flood's newest lines mostly leave the
+// scroll bar's thumb where it was. Hidden from drawing, the control keeps
+// what it showed; the whole text's update draws the frame all the same.
+static SCROLLBARINFO drawn_bar;
+
+static int scroll_bar_changed(HWND control)
+{
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    if (!GetScrollBarInfo(control, OBJID_VSCROLL, &bar))
+        return 1;
+    int same = EqualRect(&bar.rcScrollBar, &drawn_bar.rcScrollBar) && bar.xyThumbTop == drawn_bar.xyThumbTop &&
+               bar.xyThumbBottom == drawn_bar.xyThumbBottom &&
+               memcmp(bar.rgstate, drawn_bar.rgstate, sizeof bar.rgstate) == 0;
+    drawn_bar = bar;
+    return !same;
+}
+
+static void drawing_on(HWND control, long row_height, int whole)
 {
     DefWindowProcW(control, WM_SETREDRAW, TRUE, 0);
-    draw_frame(control);
-    answer_sent_messages();
+    if (scroll_bar_changed(control) || whole) {
+        draw_frame(control);
+        answer_sent_messages();
+    } else {
+        // What the edits left to draw of the frame is dropped; the rows are
+        // drawn below.
+        RedrawWindow(control, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOCHILDREN);
+    }
     RECT client;
     if (!GetClientRect(control, &client))
         return;
@@ -170,7 +197,7 @@ static void update_pane(HWND control, int whole)
         pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view.tail);
         drawing_off(control);
         edit_pane(control, update);
-        drawing_on(control, view.row_height);
+        drawing_on(control, view.row_height, whole);
         whole = whole_wanted && control == pane_control && pane_content_waiting(&pane);
         whole_wanted = 0;
     } while (whole);
