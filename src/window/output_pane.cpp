@@ -84,7 +84,7 @@ static void drawing_off(HWND control)
     DefWindowProcW(control, WM_SETREDRAW, FALSE, 0);
 }
 
-enum { pane_band_rows = 4 };   // rows drawn in one go
+enum { pane_band_rows = 1000 };   // rows drawn in one go
 
 // The frame and the scroll bar: the non-client area is whatever lies
 // outside the client rectangle (the region's coordinates are the client's).
@@ -191,7 +191,7 @@ static void update_pane(HWND control, int whole)
         return;
     }
     updating = 1;
-    uint64_t before = thread_work();
+    uint64_t before = thread_work(), began = GetTickCount64();
     do {
         pane_view view = measure_view(control);
         pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view.tail);
@@ -202,7 +202,8 @@ static void update_pane(HWND control, int whole)
         whole_wanted = 0;
     } while (whole);
     updating = 0;
-    times.rest_until = GetTickCount64() + pane_rest_ms((thread_work() - before) / 10000);
+    uint64_t now = GetTickCount64();
+    times.rest_until = now + pane_rest_ms((thread_work() - before) / 10000, now - began);
     if (timer_set) {
         KillTimer(launcher_state.main_window, pane_timer_id);
         timer_set = 0;

@@ -84,8 +84,9 @@ void print_figures(const char* who, const answer_figures& f)
            f.p99, f.max);
 }
 
-// One round: the flood in the launcher's window up to the disc-image
-// question, the launcher and the idle window pinged meanwhile.
+// One round: the flood in the launcher's window from its first line shown
+// up to the disc-image question, the launcher and the idle window pinged
+// meanwhile.
 void measure_round(HWND idle, unsigned long lines, const wchar_t* suffix, const char* name,
                    std::vector<double>& ratios)
 {
@@ -94,6 +95,9 @@ void measure_round(HWND idle, unsigned long lines, const wchar_t* suffix, const 
     launch l = r.start(L"");
     ui_driver ui(l.id);
     ASSERT_TRUE(ui.found());
+    // From the flood's first line on: the start of the script before it is
+    // not what is measured.
+    ASSERT_TRUE(wait_until([&] { return !ui.text(ui.output).empty(); }, 60000));
     std::atomic<bool> stop(false);
     std::vector<double> launcher_answers, idle_answers;
     std::thread launcher_pings([&] { launcher_answers = ping_until(ui.window, stop); });
@@ -132,7 +136,10 @@ TEST(AnswerBench, DISABLED_WindowAgainstIdleWindowDuringAFlood)
         std::vector<double> ratios;
         for (unsigned long round = 0; round < rounds; ++round) {
             std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
-            ASSERT_TRUE(!load || load->running());
+            if (load && !load->running()) {   // told by cpu_load; the other rounds still count
+                printf("busy round %lu: the busy loops did not all start; left out\n", round + 1);
+                continue;
+            }
             char name[64];
             snprintf(name, sizeof name, "%s round %lu%s", busy ? "busy" : "quiet", round + 1,
                      busy ? " (two busy loops a core)" : "");

@@ -204,14 +204,19 @@ TEST(PaneContent, TailFillsTheView)
         EXPECT_EQ(pane_tail_for_view(c.rows, c.columns), c.tail) << c.rows << " x " << c.columns;
 }
 
-// The rest grows with the window's work in an update, up to half a second.
+// The rest grows with the window's work in an update, and with its time on
+// the clock when the thread waited for the processor within it, up to half
+// a second.
 TEST(PaneContent, RestGrowsWithTheWindowsWorkUpToItsLongest)
 {
-    struct { uint64_t work, rest; } rests[] = {
-        {0, 0}, {1, 8}, {30, 240}, {62, 496}, {63, 500}, {100, 500}, {100000, 500}, {UINT64_MAX, 500},
+    struct { uint64_t work, took, rest; } rests[] = {
+        {0, 0, 0}, {1, 1, 8}, {30, 32, 240}, {62, 70, 496}, {63, 63, 500}, {100, 100, 500},
+        {100000, 100000, 500}, {UINT64_MAX, UINT64_MAX, 500},
+        // Kept waiting: four times the update's time on the clock.
+        {10, 40, 160}, {10, 124, 496}, {10, 125, 500}, {0, UINT64_MAX, 500},
     };
     for (const auto& r : rests)
-        EXPECT_EQ(pane_rest_ms(r.work), r.rest) << r.work;
+        EXPECT_EQ(pane_rest_ms(r.work, r.took), r.rest) << r.work << " ms of work in " << r.took << " ms";
 }
 
 // When the control is due, and for what: the newest lines after the rest
