@@ -28,6 +28,15 @@ static uint64_t thread_work()
            ((uint64_t)user.dwHighDateTime << 32 | user.dwLowDateTime);
 }
 
+// The performance counter in milliseconds: an update's time on the clock.
+static double clock_ms()
+{
+    LARGE_INTEGER frequency, count;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&count);
+    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+}
+
 // What the control's view takes: the characters that fill it (its rows and
 // its columns of average characters in its font) and the height of a row.
 struct pane_view {
@@ -146,14 +155,17 @@ static void drawing_on(HWND control, long row_height, int whole)
 }
 
 // Adds staged[from, to) at the control's end (where the caret is, at
-// at_char), a piece of at most pane_step_chars at a time.
-static void append_pieces(HWND control, size_t at_char, size_t from, size_t to)
+// at_char), a piece of at most pane_step_chars at a time; with replace, the
+// first piece takes the place of the control's whole text (which costs no
+// more than adding it: nothing lies behind it to lay out again).
+static void append_pieces(HWND control, size_t at_char, size_t from, size_t to, int replace)
 {
     while (from < to) {
         size_t end = pane_piece_end(staged, to, from);
         wchar_t kept = staged[end];
         staged[end] = L'\0';
-        SendMessageW(control, EM_SETSEL, (WPARAM)at_char, (LPARAM)at_char);
+        SendMessageW(control, EM_SETSEL, replace ? 0 : (WPARAM)at_char, replace ? -1 : (LPARAM)at_char);
+        replace = 0;
         SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)(staged + from));
         staged[end] = kept;
         at_char += end - from;
@@ -166,15 +178,16 @@ static void edit_pane(HWND control, const pane_update& update)
 {
     size_t added = update.length - (update.replace ? 0 : update.keep);
     wmemcpy(staged, update.append, added);
-    if (update.replace) {
+    if (update.replace && added == 0) {
         SetWindowTextW(control, L"");
-        append_pieces(control, 0, 0, added);
+    } else if (update.replace) {
+        append_pieces(control, 0, 0, added, 1);
     } else {
         if (update.cut > 0) {   // at most pane_step_chars stay: as cheap as a piece
             SendMessageW(control, EM_SETSEL, 0, (LPARAM)update.cut);
             SendMessageW(control, EM_REPLACESEL, 0, (LPARAM)L"");
         }
-        append_pieces(control, update.keep, 0, added);
+        append_pieces(control, update.keep, 0, added, 0);
     }
     SendMessageW(control, EM_SETSEL, (WPARAM)update.length, (LPARAM)update.length);
     SendMessageW(control, EM_SCROLLCARET, 0, 0);
@@ -191,7 +204,8 @@ static void update_pane(HWND control, int whole)
         return;
     }
     updating = 1;
-    uint64_t before = thread_work(), began = GetTickCount64();
+    uint64_t before = thread_work();
+    double began = clock_ms();
     do {
         pane_view view = measure_view(control);
         pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view.tail);
@@ -202,8 +216,7 @@ static void update_pane(HWND control, int whole)
         whole_wanted = 0;
     } while (whole);
     updating = 0;
-    uint64_t now = GetTickCount64();
-    times.rest_until = now + pane_rest_ms((thread_work() - before) / 10000, now - began);
+    times.rest_until = GetTickCount64() + pane_rest_ms((thread_work() - before) / 10000, (uint64_t)(clock_ms() - began));
     if (timer_set) {
         KillTimer(launcher_state.main_window, pane_timer_id);
         timer_set = 0;

@@ -120,10 +120,10 @@ pane_update pane_content_update_newest(pane_content* content, size_t tail)
 
 uint64_t pane_rest_ms(uint64_t work_ms, uint64_t took_ms)
 {
-    if (work_ms > pane_longest_rest_ms / pane_rest_factor || took_ms > pane_longest_rest_ms / pane_rest_wall_factor)
+    uint64_t longer = work_ms > took_ms ? work_ms : took_ms;
+    if (longer > pane_longest_rest_ms / pane_rest_factor)
         return pane_longest_rest_ms;
-    uint64_t rest = work_ms * pane_rest_factor, wall = took_ms * pane_rest_wall_factor;
-    return rest > wall ? rest : wall;
+    return longer * pane_rest_factor;
 }
 
 pane_due pane_update_due(const pane_content* content, const pane_times* times, uint64_t now, int lines_waiting)

@@ -33,14 +33,12 @@ enum {
     pane_content_chars = pane_trim_above + protocol_text_chars + 2,
     pane_least_lag_ms = 250,   // shortest lag of the control while lines keep waiting
     // After an update, the control rests pane_rest_factor times as long as
-    // the window thread worked in it, and at least pane_rest_wall_factor
-    // times as long as the update took on the clock, at most
-    // pane_longest_rest_ms: under a flood the pane takes at most a ninth of
-    // the window's time, and on a busy PC, where the thread waits for the
-    // processor within an update, at most a fifth of the wall time, so that
-    // what is sent to the window seldom comes during one.
+    // the update took on the clock (or the window thread's own time in it,
+    // when a coarse clock gives more), at most pane_longest_rest_ms: under a
+    // flood the pane takes at most a ninth of the window's time, on a busy
+    // PC too, where the thread waits for the processor within an update and
+    // what is sent to the window meanwhile waits for the update's next step.
     pane_rest_factor = 8,
-    pane_rest_wall_factor = 4,
     pane_longest_rest_ms = 500,
     // Output that pauses this long brings the control to the whole text.
     pane_pause_ms = 100,
@@ -104,8 +102,8 @@ int pane_content_waiting(const pane_content* content);
 // Whether the control lacks the text's newest line.
 int pane_content_behind(const pane_content* content);
 
-// How long the control rests after an update in which the window thread
-// worked work_ms (its own CPU time) and that took took_ms on the clock.
+// How long the control rests after an update that took took_ms on the
+// clock, in which the window thread worked work_ms (its own CPU time).
 uint64_t pane_rest_ms(uint64_t work_ms, uint64_t took_ms);
 
 // The moments that decide the control's next update, in ms on one clock.

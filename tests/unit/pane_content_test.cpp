@@ -204,16 +204,17 @@ TEST(PaneContent, TailFillsTheView)
         EXPECT_EQ(pane_tail_for_view(c.rows, c.columns), c.tail) << c.rows << " x " << c.columns;
 }
 
-// The rest grows with the window's work in an update, and with its time on
-// the clock when the thread waited for the processor within it, up to half
-// a second.
-TEST(PaneContent, RestGrowsWithTheWindowsWorkUpToItsLongest)
+// The rest grows with the update's time on the clock (the window thread's
+// own time when a coarse clock gives more), up to half a second: a thread
+// kept waiting for the processor within an update rests as long as one
+// that worked throughout.
+TEST(PaneContent, RestGrowsWithTheUpdatesTimeUpToItsLongest)
 {
     struct { uint64_t work, took, rest; } rests[] = {
-        {0, 0, 0}, {1, 1, 8}, {30, 32, 240}, {62, 70, 496}, {63, 63, 500}, {100, 100, 500},
-        {100000, 100000, 500}, {UINT64_MAX, UINT64_MAX, 500},
-        // Kept waiting: four times the update's time on the clock.
-        {10, 40, 160}, {10, 124, 496}, {10, 125, 500}, {0, UINT64_MAX, 500},
+        {0, 0, 0}, {1, 1, 8}, {30, 30, 240}, {62, 62, 496}, {63, 63, 500}, {100000, 100000, 500},
+        {UINT64_MAX, UINT64_MAX, 500},
+        {10, 40, 320}, {10, 62, 496}, {10, 63, 500}, {0, UINT64_MAX, 500},   // kept waiting
+        {16, 0, 128}, {UINT64_MAX, 0, 500},                                   // a coarse clock
     };
     for (const auto& r : rests)
         EXPECT_EQ(pane_rest_ms(r.work, r.took), r.rest) << r.work << " ms of work in " << r.took << " ms";
