@@ -14,6 +14,7 @@
 #include "e2e/pane_lag.h"
 #include "e2e/ui_driver.h"
 #include <gtest/gtest.h>
+#include <psapi.h>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -78,6 +79,24 @@ answer_figures figures(const std::vector<double>& answers)
             percentile(answers, 1.0), answers.size()};
 }
 
+// The launcher's working set and its peak, in KiB (Wine tells no private
+// bytes of another process).
+struct memory_kib {
+    size_t working_set = 0, peak_working_set = 0;
+};
+
+memory_kib memory_of(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    memory_kib m;
+    if (K32GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+        m.working_set = counters.WorkingSetSize / 1024;
+        m.peak_working_set = counters.PeakWorkingSetSize / 1024;
+    }
+    return m;
+}
+
 void print_figures(const char* who, const answer_figures& f)
 {
     printf("  %-8s %5zu answers: p50 %6.1f  p95 %6.1f  p99 %6.1f  max %6.1f ms\n", who, f.count, f.p50, f.p95,
@@ -98,6 +117,7 @@ void measure_round(HWND idle, unsigned long lines, const wchar_t* suffix, const 
     // From the flood's first line on: the start of the script before it is
     // not what is measured.
     ASSERT_TRUE(wait_until([&] { return !ui.text(ui.output).empty(); }, 60000));
+    memory_kib at_start = memory_of(l.process);
     std::atomic<bool> stop(false);
     std::vector<double> launcher_answers, idle_answers;
     std::thread launcher_pings([&] { launcher_answers = ping_until(ui.window, stop); });
@@ -105,6 +125,7 @@ void measure_round(HWND idle, unsigned long lines, const wchar_t* suffix, const 
     double t0 = precise_now_ms();
     bool asked = ui.wait_text(ui.status, L"Choose your disc image to begin.", 600000);
     double flood_ms = precise_now_ms() - t0;
+    memory_kib at_end = memory_of(l.process);
     stop = true;
     launcher_pings.join();
     idle_pings.join();
@@ -113,7 +134,8 @@ void measure_round(HWND idle, unsigned long lines, const wchar_t* suffix, const 
     ASSERT_TRUE(asked);
     answer_figures launcher = figures(launcher_answers), floor = figures(idle_answers);
     double goal = std::max(2 * floor.p99, 16.0);
-    printf("%s: flood %.0f ms\n", name, flood_ms);
+    printf("%s: flood %.0f ms; launcher's working set %zu KiB at the first line, %zu at the end (peak %zu)\n", name,
+           flood_ms, at_start.working_set, at_end.working_set, at_end.peak_working_set);
     print_figures("launcher", launcher);
     print_figures("idle", floor);
     printf("  p99 ratio %.2f; goal p99 <= %.1f ms: %s\n", launcher.p99 / floor.p99, goal,
