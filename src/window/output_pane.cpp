@@ -1,7 +1,8 @@
 // The output pane's Win32 side: the control brought up to date with the
-// pane's exact text (window/pane_content.h) when the pacing rule says so, the
-// window thread's own work measured for it, and the timer that brings the
-// window back. Main thread only.
+// pane's exact text (window/pane_content.h) when the pacing rule says so, in
+// steps between which the window answers what was sent to it, the update's
+// time measured for the rule, and the timer that brings the window back.
+// Main thread only.
 #include "window/output_pane.h"
 #include "core/launcher_state.h"
 #include "setup/line_protocol.h"
@@ -18,7 +19,8 @@ static pane_times times;   // on the GetTickCount64 clock
 static int timer_set;      // pane_timer_id runs: the window comes back when the control is due
 
 // The window thread's own time so far, user and kernel, in 100 ns units:
-// what an update cost the window, however long the system kept it waiting.
+// what an update cost the window, however long the system kept it waiting
+// (its time on the clock, when a coarse clock gives less).
 static uint64_t thread_work()
 {
     FILETIME created, exited, kernel, user;
@@ -37,30 +39,22 @@ static double clock_ms()
     return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
 }
 
-// What the control's view takes: the characters that fill it (its rows and
-// its columns of average characters in its font) and the height of a row.
-struct pane_view {
-    size_t tail;
-    long row_height;
-};
-
-static pane_view measure_view(HWND control)
+// How many characters fill the control's view: its rows and its columns of
+// average characters in its font.
+static size_t view_chars(HWND control)
 {
-    pane_view view = {pane_tail_chars, 16};
     RECT client;
     TEXTMETRICW metrics;
     HDC dc = GetDC(control);
     if (!dc)
-        return view;
+        return pane_tail_chars;
     HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageW(control, WM_GETFONT, 0, 0));
     BOOL measured = GetTextMetricsW(dc, &metrics) && GetClientRect(control, &client);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
     if (!measured || metrics.tmHeight <= 0 || metrics.tmAveCharWidth <= 0)
-        return view;
-    view.tail = pane_tail_for_view(client.bottom / metrics.tmHeight, client.right / metrics.tmAveCharWidth);
-    view.row_height = metrics.tmHeight;
-    return view;
+        return pane_tail_chars;
+    return pane_tail_for_view(client.bottom / metrics.tmHeight, client.right / metrics.tmAveCharWidth);
 }
 
 // The messages other threads and processes sent the window meanwhile (a
@@ -86,14 +80,13 @@ static void answer_sent_messages()
 // several milliseconds each under Wine, and its own WM_SETREDRAW does not
 // stop that; the default handling hides it from drawing (it clears
 // WS_VISIBLE without a repaint). Turned on again, the control is drawn at
-// once, its frame and scroll bar first, then its rows a few at a time, the
-// sent messages answered between: its update's work includes the drawing.
+// once, its frame and scroll bar first when they changed, then its rows
+// (drawing all of them costs hardly more than a few), the sent messages
+// answered between: its update's work includes the drawing.
 static void drawing_off(HWND control)
 {
     DefWindowProcW(control, WM_SETREDRAW, FALSE, 0);
 }
-
-enum { pane_band_rows = 1000 };   // rows drawn in one go
 
 // The frame and the scroll bar: the non-client area is whatever lies
 // outside the client rectangle (the region's coordinates are the client's).
@@ -132,26 +125,18 @@ static int scroll_bar_changed(HWND control)
     return !same;
 }
 
-static void drawing_on(HWND control, long row_height, int whole)
+static void drawing_on(HWND control, int whole)
 {
     DefWindowProcW(control, WM_SETREDRAW, TRUE, 0);
     if (scroll_bar_changed(control) || whole) {
         draw_frame(control);
         answer_sent_messages();
     } else {
-        // What the edits left to draw of the frame is dropped; the rows are
-        // drawn below.
+        // What the edits left to draw of the frame is dropped.
         RedrawWindow(control, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOCHILDREN);
     }
-    RECT client;
-    if (!GetClientRect(control, &client))
-        return;
-    long band = row_height * pane_band_rows;
-    for (long top = client.top; top < client.bottom; top += band) {
-        RECT rows = {client.left, top, client.right, top + band < client.bottom ? top + band : client.bottom};
-        RedrawWindow(control, &rows, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
-        answer_sent_messages();
-    }
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_NOCHILDREN);
+    answer_sent_messages();
 }
 
 // Adds staged[from, to) at the control's end (where the caret is, at
@@ -194,9 +179,8 @@ static void edit_pane(HWND control, const pane_update& update)
 }
 
 // Brings the control to the whole text or to the newest lines, and lets it
-// rest for the window's work in that. Asked again while it works (from a
-// handler of a sent message), it only notes a whole update for when it is
-// done.
+// rest for the time that took. Asked again while it works (from a handler
+// of a sent message), it only notes a whole update for when it is done.
 static void update_pane(HWND control, int whole)
 {
     if (updating) {
@@ -207,11 +191,10 @@ static void update_pane(HWND control, int whole)
     uint64_t before = thread_work();
     double began = clock_ms();
     do {
-        pane_view view = measure_view(control);
-        pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view.tail);
+        pane_update update = whole ? pane_content_update(&pane) : pane_content_update_newest(&pane, view_chars(control));
         drawing_off(control);
         edit_pane(control, update);
-        drawing_on(control, view.row_height, whole);
+        drawing_on(control, whole);
         whole = whole_wanted && control == pane_control && pane_content_waiting(&pane);
         whole_wanted = 0;
     } while (whole);
