@@ -1,23 +1,24 @@
 // The output pane's text, kept here exactly as adding every shown line to the
 // pane one by one would leave it, cut-backs included. Putting text into an
-// edit control costs a layout each time, and laying out a full pane takes
-// the window thread a tenth of a second and more under Wine, so the control
-// is only brought up to date now and then, and cheaply while output flows:
-// - While output flows, an update shows the newest lines: a cut at the
-//   control's start and a small addition at its end when that does it, or
-//   else only the newest whole lines that fill the control's view, at most
-//   pane_tail_chars characters (to which small additions are then added).
-//   After every update the control rests for a time that grows with the
-//   window thread's own work in it (its CPU time: an update that the system
-//   pre-empted cost the window no more than a quick one), at most
+// edit control costs a layout from the edit point on each time, and laying
+// out a full pane takes the window thread a tenth of a second and more under
+// Wine, so the control is only brought up to date now and then, cheaply
+// while output flows, and by pieces of at most pane_step_chars, between
+// which the window answers what is sent to it:
+// - While output flows, an update shows the newest lines: a small addition
+//   at the control's end when that does it (with a cut at its start when
+//   little stays behind the cut), or else only the newest whole lines that
+//   fill the control's view, at most pane_tail_chars characters (to which
+//   small additions are then added). After every update the control rests
+//   for a time that grows with the update's time on the clock (a thread that
+//   the system kept waiting within it was kept from answering too), at most
 //   pane_longest_rest_ms; while lines keep waiting for the window (a flood
-//   it has not caught up with) it also waits at least
-//   pane_least_lag_ms.
+//   it has not caught up with) it also waits at least pane_least_lag_ms.
 // - Once the output has paused for pane_pause_ms with the window caught up,
 //   the control shows the newest lines whatever its rest, and after the
-//   rest the whole text: exactly this text, with the fewest edits (a cut at
-//   its start and an addition at its end, or the whole text at once). The
-//   run's end brings the whole text at once.
+//   rest the whole text: exactly this text, with an addition at its end, or
+//   the whole text put in anew (never a cut that would lay out what stays
+//   behind it again). The run's end brings the whole text at once.
 // So the newest line is never long behind the status line, and a flood
 // costs the window little.
 #pragma once
