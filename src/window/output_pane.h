@@ -21,3 +21,9 @@ void on_pane_timer();
 
 // Brings the control up to date now.
 void flush_output_pane();
+
+// An update of the control goes in steps (pieces of its text, its frame, its
+// rows), and between them the window answers the messages sent to it from
+// other threads and processes (PeekMessage with PM_QS_SENDMESSAGE); when one
+// of those comes back here, the update in progress finishes first, the
+// whole text after it when flush_output_pane asked for that.

@@ -58,8 +58,10 @@ pane_update pane_content_update(pane_content* content)
         update.append = content->text + update.keep;
     }
     // Once the control's whole text is cut away, or it shows only the
-    // newest lines, one replacement does it.
-    if (update.keep == 0 && content->shown_from != content->dropped) {
+    // newest lines, one replacement does it; so it does when a cut would
+    // have the control lay out more than a step's text again.
+    int costly_cut = update.cut > 0 && update.keep > (size_t)pane_step_chars;
+    if ((update.keep == 0 && content->shown_from != content->dropped) || costly_cut) {
         update.replace = 1;
         update.cut = 0;
         update.append = content->text;
@@ -88,7 +90,10 @@ pane_update pane_content_update_newest(pane_content* content, size_t tail)
 {
     uint64_t end = content->dropped + content->length;
     int little = content->shown_to >= content->dropped && end - content->shown_to <= tail;
-    if (little && content->shown_from <= content->dropped)
+    // What the control keeps behind a cut is laid out again: a costly cut
+    // is left to the whole update, and the newest lines shown meanwhile.
+    if (little && content->shown_from <= content->dropped &&
+        (content->shown_from == content->dropped || content->shown_to - content->dropped <= (uint64_t)pane_step_chars))
         return pane_content_update(content);
     // The control shows newest lines still in the text: add the new ones.
     if (little && end - content->shown_from <= 2 * (uint64_t)tail) {
@@ -113,11 +118,12 @@ pane_update pane_content_update_newest(pane_content* content, size_t tail)
     return update;
 }
 
-uint64_t pane_rest_ms(uint64_t work_ms)
+uint64_t pane_rest_ms(uint64_t work_ms, uint64_t took_ms)
 {
-    if (work_ms > pane_longest_rest_ms / pane_rest_factor)
+    uint64_t longer = work_ms > took_ms ? work_ms : took_ms;
+    if (longer > pane_longest_rest_ms / pane_rest_factor)
         return pane_longest_rest_ms;
-    return work_ms * pane_rest_factor;
+    return longer * pane_rest_factor;
 }
 
 pane_due pane_update_due(const pane_content* content, const pane_times* times, uint64_t now, int lines_waiting)
@@ -139,4 +145,18 @@ pane_due pane_update_due(const pane_content* content, const pane_times* times, u
     }
     due.wait = now >= at ? 0 : at - now;
     return due;
+}
+
+size_t pane_piece_end(const wchar_t* text, size_t length, size_t from)
+{
+    if (length - from <= (size_t)pane_step_chars)
+        return length;
+    size_t end = from + pane_step_chars;
+    for (size_t i = end; i > from; --i) {
+        if (text[i - 1] == L'\n')
+            return i;
+    }
+    if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)   // a high surrogate stays with its low one
+        --end;
+    return end;
 }

@@ -1,23 +1,24 @@
 // The output pane's text, kept here exactly as adding every shown line to the
 // pane one by one would leave it, cut-backs included. Putting text into an
-// edit control costs a layout each time, and laying out a full pane takes
-// the window thread a tenth of a second and more under Wine, so the control
-// is only brought up to date now and then, and cheaply while output flows:
-// - While output flows, an update shows the newest lines: a cut at the
-//   control's start and a small addition at its end when that does it, or
-//   else only the newest whole lines that fill the control's view, at most
-//   pane_tail_chars characters (to which small additions are then added).
-//   After every update the control rests for a time that grows with the
-//   window thread's own work in it (its CPU time: an update that the system
-//   pre-empted cost the window no more than a quick one), at most
+// edit control costs a layout from the edit point on each time, and laying
+// out a full pane takes the window thread a tenth of a second and more under
+// Wine, so the control is only brought up to date now and then, cheaply
+// while output flows, and by pieces of at most pane_step_chars, between
+// which the window answers what is sent to it:
+// - While output flows, an update shows the newest lines: a small addition
+//   at the control's end when that does it (with a cut at its start when
+//   little stays behind the cut), or else only the newest whole lines that
+//   fill the control's view, at most pane_tail_chars characters (to which
+//   small additions are then added). After every update the control rests
+//   for a time that grows with the update's time on the clock (a thread that
+//   the system kept waiting within it was kept from answering too), at most
 //   pane_longest_rest_ms; while lines keep waiting for the window (a flood
-//   it has not caught up with) it also waits at least
-//   pane_least_lag_ms.
+//   it has not caught up with) it also waits at least pane_least_lag_ms.
 // - Once the output has paused for pane_pause_ms with the window caught up,
 //   the control shows the newest lines whatever its rest, and after the
-//   rest the whole text: exactly this text, with the fewest edits (a cut at
-//   its start and an addition at its end, or the whole text at once). The
-//   run's end brings the whole text at once.
+//   rest the whole text: exactly this text, with an addition at its end, or
+//   the whole text put in anew (never a cut that would lay out what stays
+//   behind it again). The run's end brings the whole text at once.
 // So the newest line is never long behind the status line, and a flood
 // costs the window little.
 #pragma once
@@ -33,8 +34,11 @@ enum {
     pane_content_chars = pane_trim_above + protocol_text_chars + 2,
     pane_least_lag_ms = 250,   // shortest lag of the control while lines keep waiting
     // After an update, the control rests pane_rest_factor times as long as
-    // the window thread worked in it, at most pane_longest_rest_ms: under a
-    // flood the pane takes at most a ninth of the window's time.
+    // the update took on the clock (or the window thread's own time in it,
+    // when a coarse clock gives more), at most pane_longest_rest_ms: under a
+    // flood the pane takes at most a ninth of the window's time, on a busy
+    // PC too, where the thread waits for the processor within an update and
+    // what is sent to the window meanwhile waits for the update's next step.
     pane_rest_factor = 8,
     pane_longest_rest_ms = 500,
     // Output that pauses this long brings the control to the whole text.
@@ -46,6 +50,11 @@ enum {
     // costs the window in proportion to it.
     pane_tail_chars = 6000,
     pane_least_tail_chars = 500,
+    // The most characters one call puts into the control, or keeps behind a
+    // cut at its start: the control lays out the text from the edit point
+    // on, so each call costs the window at most this much, however long the
+    // pane is, and the window answers its sent messages between calls.
+    pane_step_chars = 512,
 };
 
 struct pane_content {
@@ -94,9 +103,9 @@ int pane_content_waiting(const pane_content* content);
 // Whether the control lacks the text's newest line.
 int pane_content_behind(const pane_content* content);
 
-// How long the control rests after an update in which the window thread
-// worked work_ms (its own CPU time).
-uint64_t pane_rest_ms(uint64_t work_ms);
+// How long the control rests after an update that took took_ms on the
+// clock, in which the window thread worked work_ms (its own CPU time).
+uint64_t pane_rest_ms(uint64_t work_ms, uint64_t took_ms);
 
 // The moments that decide the control's next update, in ms on one clock.
 struct pane_times {
@@ -123,16 +132,24 @@ static const uint64_t pane_never = UINT64_MAX;
 pane_due pane_update_due(const pane_content* content, const pane_times* times, uint64_t now, int lines_waiting);
 
 // The edits that bring the control to the whole text, which the caller then
-// makes; from here on the control counts as holding it.
+// makes; from here on the control counts as holding it. A cut is made only
+// when at most pane_step_chars stay behind it; else the text replaces the
+// control's.
 pane_update pane_content_update(pane_content* content);
 
 // How many characters the newest lines take to fill a view of rows rows of
 // columns average characters (pane_tail_for_view's bounds).
 size_t pane_tail_for_view(long rows, long columns);
 
-// The same as pane_content_update, when that means a cut and an addition of at
-// most tail characters. Else, when the control shows only newest lines: the
+// The same as pane_content_update, when that means an addition of at most
+// tail characters (and a cut, when at most pane_step_chars stay behind it). Else, when the control shows only newest lines: the
 // new lines added to them, as long as it then holds at most twice tail.
 // Else the control is to show only the newest whole lines of at most tail
 // characters (or the newest line, when longer).
 pane_update pane_content_update_newest(pane_content* content, size_t tail);
+
+// Where the piece of text[from, length) that the next call puts into the
+// control ends: after the last line end within pane_step_chars of from, or
+// else pane_step_chars on (one less when that would split a surrogate pair),
+// or at length.
+size_t pane_piece_end(const wchar_t* text, size_t length, size_t from);

@@ -274,8 +274,12 @@ static void on_setup_ended(HWND window, DWORD status)
 }
 
 // The longest the window works through waiting setup output before it looks
-// at its other messages again.
-static const double output_slice_ms = 10;
+// at its other messages again, in wall time: on a busy PC the thread can
+// lose the processor within a slice, and whatever was sent to the window
+// meanwhile waits for the slice's end. A block of lines takes a fraction of
+// this; an update of the output pane answers sent messages between its
+// steps (window/output_pane.h).
+static const double output_slice_ms = 2;
 
 static double now_ms()
 {
@@ -286,26 +290,36 @@ static double now_ms()
 }
 
 // Takes the lines in order and then the run's end, a slice at a time; when
-// more waits, a wake-up to itself brings the window back.
+// more waits, a wake-up to itself brings the window back. The taskbar button
+// follows the progress once a slice, before the run's end and at the
+// slice's end: asking the progress bar for its position costs a tenth of a
+// millisecond under Wine, more than a block of lines, and a flood brings
+// one block for every line or two.
 void take_waiting_setup_output(HWND window)
 {
     double start = now_ms();
+    int progressed = 0;   // lines taken since the taskbar button last followed them
     for (;;) {
         queue_item item = take_setup_output();
         if (item.kind == queue_nothing)
-            return;
+            break;
         if (item.kind == queue_item_end) {
+            if (progressed)
+                follow_run_progress();
+            progressed = 0;
             flush_setup_output();
             on_setup_ended(window, item.status);   // may destroy the window: then nothing waits any more
             continue;
         }
         handle_setup_lines(item.lines);
         free(item.lines);
-        follow_run_progress();
+        progressed = 1;
         if (now_ms() - start >= output_slice_ms && setup_lines_waiting() &&
             PostMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0))
-            return;
+            break;
     }
+    if (progressed)
+        follow_run_progress();
 }
 
 void start_first_run()

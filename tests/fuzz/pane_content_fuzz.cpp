@@ -76,6 +76,7 @@ struct pane {
             FUZZ_CHECK(u.cut <= control.size());
             control.erase(0, u.cut);
             FUZZ_CHECK(u.keep == control.size());
+            FUZZ_CHECK(u.cut == 0 || control.size() <= pane_step_chars);   // what a cut lays out again
             control += u.append;
         }
         FUZZ_CHECK(control.size() == u.length);

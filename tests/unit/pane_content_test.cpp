@@ -29,6 +29,11 @@ struct control {
         } else {
             ASSERT_LE(u.cut, text.size());
             text.erase(0, u.cut);
+            // The control lays out again what stays behind a cut: no more
+            // than one step's text.
+            if (u.cut > 0) {
+                EXPECT_LE(text.size(), (size_t)pane_step_chars);
+            }
             ASSERT_EQ(u.keep, text.size());   // the caret goes to the end
             text += u.append;
         }
@@ -50,12 +55,15 @@ std::wstring numbered(size_t i, size_t length)
 TEST(PaneContent, EachUpdateLeavesTheTextOfAddingLinesOneByOne)
 {
     struct { size_t lines, length, update_every; bool replaced; } cases[] = {
-        {700, 98, 1, false},       // a trickle: one line an update, cut-backs as they come
-        {700, 98, 37, false},      // a few lines an update: a cut and an addition
-        {700, 98, 450, false},
-        {300, 2047, 1, false},     // the longest shown lines
-        {300, 2100, 7, false},     // longer ones are shown cut at 2047
-        {3000, 0, 300, false},     // empty lines
+        // Past 60000 characters a cut-back replaces the control's text: a
+        // cut would have it lay out the 40000 behind it again.
+        {700, 98, 1, true},        // a trickle: one line an update, cut-backs as they come
+        {700, 98, 37, true},       // a few lines an update
+        {700, 98, 450, true},
+        {300, 2047, 1, true},      // the longest shown lines
+        {300, 2100, 7, true},      // longer ones are shown cut at 2047
+        {3000, 0, 300, false},     // empty lines: never cut back
+        {500, 98, 1, false},       // 50000 characters: additions only
         {700, 98, 650, true},      // the text outran the control: replaced
         {20000, 30, 2500, true},
         {5000, 30, 0, true},       // never updated before the end
@@ -106,7 +114,9 @@ TEST(PaneContent, CutsOnlyWhenTheTextHoldsMoreThan60000)
         EXPECT_EQ(b->length, c.after) << c.extra;
         EXPECT_EQ(pane.text.size(), c.after) << c.extra;
         EXPECT_EQ(pane.text.substr(pane.text.size() - 6), L"line\r\n");
-        EXPECT_EQ(pane.replaced, 0);   // a cut and an addition do
+        // An addition does; a cut-back replaces the text (a cut would have
+        // the control lay out the 40000 characters behind it again).
+        EXPECT_EQ(pane.replaced, c.extra ? 1 : 0);
     }
 }
 
@@ -194,14 +204,20 @@ TEST(PaneContent, TailFillsTheView)
         EXPECT_EQ(pane_tail_for_view(c.rows, c.columns), c.tail) << c.rows << " x " << c.columns;
 }
 
-// The rest grows with the window's work in an update, up to half a second.
-TEST(PaneContent, RestGrowsWithTheWindowsWorkUpToItsLongest)
+// The rest grows with the update's time on the clock (the window thread's
+// own time when a coarse clock gives more), up to half a second: a thread
+// kept waiting for the processor within an update rests as long as one
+// that worked throughout.
+TEST(PaneContent, RestGrowsWithTheUpdatesTimeUpToItsLongest)
 {
-    struct { uint64_t work, rest; } rests[] = {
-        {0, 0}, {1, 8}, {30, 240}, {62, 496}, {63, 500}, {100, 500}, {100000, 500}, {UINT64_MAX, 500},
+    struct { uint64_t work, took, rest; } rests[] = {
+        {0, 0, 0}, {1, 1, 8}, {30, 30, 240}, {62, 62, 496}, {63, 63, 500}, {100000, 100000, 500},
+        {UINT64_MAX, UINT64_MAX, 500},
+        {10, 40, 320}, {10, 62, 496}, {10, 63, 500}, {0, UINT64_MAX, 500},   // kept waiting
+        {16, 0, 128}, {UINT64_MAX, 0, 500},                                   // a coarse clock
     };
     for (const auto& r : rests)
-        EXPECT_EQ(pane_rest_ms(r.work), r.rest) << r.work;
+        EXPECT_EQ(pane_rest_ms(r.work, r.took), r.rest) << r.work << " ms of work in " << r.took << " ms";
 }
 
 // When the control is due, and for what: the newest lines after the rest
@@ -249,4 +265,37 @@ TEST(PaneContent, CutBackAbove60000)
 {
     EXPECT_EQ(pane_chars_to_remove(60000), 0u);
     EXPECT_EQ(pane_chars_to_remove(60001), 20000u);
+}
+
+// The pieces an update puts into the control one call at a time: at most
+// pane_step_chars each, ending at a line end where one lies within them,
+// never between the two halves of a surrogate pair, and together the whole
+// text.
+TEST(PaneContent, PiecesOfAStepEachEndingAtALineEndWhereTheyCan)
+{
+    std::wstring lines;
+    for (int i = 0; i < 40; ++i)
+        lines += numbered(i, 98) + L"\r\n";
+    std::wstring one_long(3 * pane_step_chars, L'z');
+    std::wstring pair_at_the_cut = std::wstring(pane_step_chars - 1, L'q') + L"\xD83D\xDE00" + L"tail";
+    struct { const char* name; std::wstring text; size_t from; std::vector<size_t> ends; } cases[] = {
+        {"lines", lines, 0, {500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}},
+        {"from within", lines, 250, {700, 1200, 1700, 2200, 2700, 3200, 3700, 4000}},
+        {"no line end", one_long, 0, {512, 1024, 1536}},
+        {"a surrogate pair at the step", pair_at_the_cut, 0, {511, pair_at_the_cut.size()}},
+        {"short", L"ab\r\n", 0, {4}},
+        {"empty", L"", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> ends;
+        for (size_t from = c.from; from < c.text.size();) {
+            size_t end = pane_piece_end(c.text.c_str(), c.text.size(), from);
+            ASSERT_GT(end, from);
+            ASSERT_LE(end - from, (size_t)pane_step_chars);
+            ends.push_back(end);
+            from = end;
+        }
+        EXPECT_EQ(ends, c.ends);
+    }
 }
