@@ -58,9 +58,10 @@ MUST_RUN_IN_CI = {"FullDisk.LauncherGoesOnWhenNothingCanBeWritten"}
 DISABLED_ON_PURPOSE = {
     # the folder claim's holder, run by its own test as a child process
     "FolderClaimHolder.DISABLED_HoldsItsFolderUntilToldToLetGo",
-    # benchmarks (bench/window.sh, bench/pane_lag.sh)
+    # benchmarks (bench/window.sh, bench/pane_lag.sh, bench/answers.sh)
     "WindowBench.DISABLED_OutputStreamWindowAgainstBatch",
     "WindowBench.DISABLED_PaneLagAfterFlood",
+    "AnswerBench.DISABLED_WindowAgainstIdleWindowDuringAFlood",
 }
 
 

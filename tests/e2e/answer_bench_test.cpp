@@ -157,7 +157,7 @@ TEST(AnswerBench, DISABLED_WindowAgainstIdleWindowDuringAFlood)
     for (int busy = 1; busy >= 0; --busy) {
         std::vector<double> ratios;
         for (unsigned long round = 0; round < rounds; ++round) {
-            std::unique_ptr<cpu_load> load(busy ? new cpu_load(180000) : nullptr);
+            std::unique_ptr<cpu_load> load(busy ? new cpu_load() : nullptr);
             if (load && !load->running()) {   // told by cpu_load; the other rounds still count
                 printf("busy round %lu: the busy loops did not all start; left out\n", round + 1);
                 continue;
