@@ -10,8 +10,8 @@
 // its pacing says. A control that does not exist shows nothing.
 void show_setup_line(const char* line);
 
-// Applies a block of lines handed over by the reader, then shows them. The
-// caller frees the block.
+// Applies a block of lines handed over by the reader (which logged them:
+// setup/output_handover.h), then shows them. The caller frees the block.
 struct setup_lines;
 void handle_setup_lines(const setup_lines* lines);
 
