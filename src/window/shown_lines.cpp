@@ -69,6 +69,10 @@ void handle_setup_lines(const setup_lines* lines)
         follow_setup_line(line, &read);
         keep_shown(read);
     }
+}
+
+void show_setup_output()
+{
     show_stage_and_progress();
     show_output_pane();
 }

@@ -52,6 +52,7 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
         for (unsigned i = 0; i < item.lines->count; ++i, line = next_line(line))
             inbox->lines.push_back(line);
         handle_setup_lines(item.lines);
+        show_setup_output();
         free(item.lines);
     }
     return 0;
