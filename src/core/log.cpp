@@ -97,6 +97,12 @@ void log_raw(const char* text)
     append_to_log(line, n + 3);
 }
 
+void log_formed(const char* text, size_t n)
+{
+    if (launcher_state.log_file)
+        append_to_log(text, n);
+}
+
 static HANDLE open_for_appending(const wchar_t* path)
 {
     return CreateFileW(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -13,6 +13,10 @@ void log_printf(const wchar_t* format, ...);
 // One untimed line copied from another program, "  text", written unchanged.
 void log_raw(const char* text);
 
+// Text already in the log's form, whole lines each ending in a line feed,
+// appended with one write (see log_raw).
+void log_formed(const char* text, size_t n);
+
 // Opens the launcher log at path for this launcher's life: a handle that
 // may only append (every write lands whole at the end, beside the writes of
 // another start), not inheritable. Null when it cannot be opened.

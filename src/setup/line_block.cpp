@@ -6,6 +6,8 @@ void block_begin(line_block* block)
 {
     block->count = 0;
     block->used = 0;
+    block->logged = 0;
+    block->logged_used = 0;
 }
 
 int block_add(line_block* block, const char* line)
@@ -39,4 +41,20 @@ const char* first_line(const setup_lines* lines)
 const char* next_line(const char* line)
 {
     return line + strlen(line) + 1;
+}
+
+size_t block_log_form(log_cursor* cursor, char* out, size_t cap)
+{
+    size_t used = 0;
+    for (; cursor->left > 0; --cursor->left) {
+        size_t n = strlen(cursor->line);
+        if (n + 3 > cap - used)
+            break;
+        out[used] = out[used + 1] = ' ';
+        memcpy(out + used + 2, cursor->line, n);
+        out[used + 2 + n] = '\n';
+        used += n + 3;
+        cursor->line += n + 1;
+    }
+    return used;
 }

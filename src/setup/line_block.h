@@ -15,6 +15,8 @@ enum {
 struct line_block {
     unsigned count;
     size_t used;
+    unsigned logged;       // the first lines, already in the launcher log
+    size_t logged_used;    // ... and their bytes
     char bytes[line_block_bytes];
 };
 
@@ -38,3 +40,16 @@ setup_lines* block_copy(const line_block* block);
 // The first line of a posted block, and the line after a given one.
 const char* first_line(const setup_lines* lines);
 const char* next_line(const char* line);
+
+// Where the log form of a block has got to: the next line and how many are
+// left from it on.
+struct log_cursor {
+    const char* line;
+    unsigned left;
+};
+
+// Puts the lines from the cursor on into out in the launcher log's form of a
+// copied line ("  line\n" each), as many whole ones as fit in cap bytes,
+// and moves the cursor past them. Returns the bytes put; 0 when the next
+// line alone does not fit (or none is left), the cursor then unmoved.
+size_t block_log_form(log_cursor* cursor, char* out, size_t cap);

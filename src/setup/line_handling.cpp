@@ -1,15 +1,39 @@
 // handle_setup_line: one line of setup output into the log and the
-// launcher's state. Main thread only.
+// launcher's state.
 #include "core/launcher_state.h"
 #include "core/log.h"
 #include "core/text.h"
+#include "setup/line_block.h"
 #include "setup/line_handling.h"
 #include <string.h>
 
 void handle_setup_line(const char* line, protocol_line* read)
 {
     log_raw(line);
+    follow_setup_line(line, read);
+}
 
+// A read's lines in their log form mostly take one write: a flood pays a
+// write per read instead of one per line.
+enum { formed_bytes = 2 * setup_read_bytes };
+
+void log_setup_lines(log_cursor* lines)
+{
+    char formed[formed_bytes];
+    while (lines->left > 0) {
+        size_t n = block_log_form(lines, formed, sizeof formed);
+        if (n > 0) {
+            log_formed(formed, n);
+        } else {   // longer than the whole buffer: on its own
+            log_raw(lines->line);
+            lines->line = next_line(lines->line);
+            --lines->left;
+        }
+    }
+}
+
+void follow_setup_line(const char* line, protocol_line* read)
+{
     // Only the first bytes count; every byte gives at most one UTF-16 unit,
     // so they always fit.
     wchar_t* text = read->text;

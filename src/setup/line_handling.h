@@ -17,3 +17,11 @@ struct protocol_line {
 // setup_done). *read is the line as read, for the window to show. Main
 // thread only.
 void handle_setup_line(const char* line, protocol_line* read);
+
+// The same in two halves, for a flood: the reader logs a read's lines as it
+// hands them over, in order and in as few writes as fit (log_setup_lines,
+// any thread), and the window follows each (follow_setup_line), so that
+// logging costs the window's thread nothing.
+struct log_cursor;
+void log_setup_lines(log_cursor* lines);
+void follow_setup_line(const char* line, protocol_line* read);

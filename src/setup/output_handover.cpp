@@ -1,5 +1,6 @@
 #include "setup/output_handover.h"
 #include "core/launcher_state.h"
+#include "setup/line_handling.h"
 #include "setup/post_retry.h"
 #include "setup/setup_messages.h"
 #include <stdlib.h>
@@ -44,10 +45,21 @@ static void wake_window(queue_result result)
         post_until_taken(&window_channel, WM_SETUP_OUTPUT_WAITING, 0, 0);
 }
 
+// Every line is in the log before the window may have it, once, however
+// often a full queue makes the reader offer it.
+static void log_new_lines(line_block* lines)
+{
+    log_cursor fresh = {lines->bytes + lines->logged_used, lines->count - lines->logged};
+    log_setup_lines(&fresh);
+    lines->logged = lines->count;
+    lines->logged_used = lines->used;
+}
+
 handover_result offer_lines(line_block* lines)
 {
     if (lines->count == 0)
         return handover_taken;
+    log_new_lines(lines);
     setup_lines* copy = block_copy(lines);
     queue_result result = queue_full;   // no copy: the window frees earlier blocks as it goes
     if (copy) {

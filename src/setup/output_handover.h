@@ -14,7 +14,8 @@ enum handover_result {
     handover_full,    // its queue is full: offer them again once it has taken some
     handover_gone,    // the window is gone: the lines are dropped, the block emptied
 };
-// Offers the lines of one read to the window, without waiting.
+// Offers the lines of one read to the window, without waiting. The lines
+// not yet logged go into the launcher log first (log_setup_lines).
 handover_result offer_lines(line_block* lines);
 // The same, waiting while the queue is full and the window lives.
 void post_lines(line_block* lines);

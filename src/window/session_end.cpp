@@ -73,10 +73,11 @@ LRESULT answer_session_end_query(LPARAM reason)
     return refused ? FALSE : TRUE;
 }
 
-// The setup output that the window has not taken yet goes into the log:
-// what the reader has queued, and what it still reads of the ended script
-// until the run's end comes (or last_output_ms have passed). The log then
-// ends with the script's last words. Only the log: nothing is shown.
+// The setup output that the window has not taken yet is in the log already
+// (the reader logs every line as it hands it over): the window lets the
+// reader go on with what it still reads of the ended script, taking its
+// blocks without showing them, until the run's end comes (or last_output_ms
+// have passed). The log then ends with the script's last words.
 static void log_untaken_output()
 {
     ULONGLONG deadline = GetTickCount64() + last_output_ms;
@@ -85,9 +86,6 @@ static void log_untaken_output()
         if (item.kind == queue_item_end)
             return;
         if (item.kind == queue_item_lines) {
-            const char* line = first_line(item.lines);
-            for (unsigned i = 0; i < item.lines->count; ++i, line = next_line(line))
-                log_raw(line);
             free(item.lines);
             continue;
         }

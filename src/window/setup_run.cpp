@@ -290,9 +290,10 @@ static double now_ms()
 }
 
 // Takes the lines in order and then the run's end, a slice at a time; when
-// more waits, a wake-up to itself brings the window back. The taskbar button
-// follows the progress once a slice, before the run's end and at the
-// slice's end: asking the progress bar for its position costs a tenth of a
+// more waits, a wake-up to itself brings the window back. What the lines
+// show (the stage, the progress bar, the output pane) and the taskbar
+// button follow them once a slice, before the run's end and at the slice's
+// end: asking the progress bar for its position costs a tenth of a
 // millisecond under Wine, more than a block of lines, and a flood brings
 // one block for every line or two.
 void take_waiting_setup_output(HWND window)
@@ -304,10 +305,10 @@ void take_waiting_setup_output(HWND window)
         if (item.kind == queue_nothing)
             break;
         if (item.kind == queue_item_end) {
+            flush_setup_output();
             if (progressed)
                 follow_run_progress();
             progressed = 0;
-            flush_setup_output();
             on_setup_ended(window, item.status);   // may destroy the window: then nothing waits any more
             continue;
         }
@@ -318,8 +319,10 @@ void take_waiting_setup_output(HWND window)
             PostMessageW(window, WM_SETUP_OUTPUT_WAITING, 0, 0))
             break;
     }
-    if (progressed)
+    if (progressed) {
+        show_setup_output();
         follow_run_progress();
+    }
 }
 
 void start_first_run()

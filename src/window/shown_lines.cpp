@@ -22,10 +22,9 @@ static wchar_t stage_text[protocol_text_chars];
 enum { stage_marks_chars = 80 };
 static int stage_waiting, progress_waiting, progress_position;
 
-void show_setup_line(const char* line)
+// Keeps what a line, logged and followed, shows.
+static void keep_shown(const protocol_line& read)
 {
-    protocol_line read;
-    handle_setup_line(line, &read);
     switch (read.kind) {
     case setup_line_progress:
         progress_position = _wtoi(read.rest);
@@ -40,6 +39,13 @@ void show_setup_line(const char* line)
     }
     if (launcher_state.output_pane && setup_line_shown(read.kind))
         pane_show_line(launcher_state.output_pane, read.text);
+}
+
+void show_setup_line(const char* line)
+{
+    protocol_line read;
+    handle_setup_line(line, &read);
+    keep_shown(read);
 }
 
 // Sets the status label and the progress bar to the newest of what was handled.
@@ -58,8 +64,15 @@ static void show_stage_and_progress()
 void handle_setup_lines(const setup_lines* lines)
 {
     const char* line = first_line(lines);
-    for (unsigned i = 0; i < lines->count; ++i, line = next_line(line))
-        show_setup_line(line);
+    protocol_line read;
+    for (unsigned i = 0; i < lines->count; ++i, line = next_line(line)) {
+        follow_setup_line(line, &read);
+        keep_shown(read);
+    }
+}
+
+void show_setup_output()
+{
     show_stage_and_progress();
     show_output_pane();
 }

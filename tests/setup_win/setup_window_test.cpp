@@ -17,6 +17,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <memory>
 
 using namespace e2e;
 
@@ -52,6 +53,7 @@ LRESULT CALLBACK test_window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lp
         for (unsigned i = 0; i < item.lines->count; ++i, line = next_line(line))
             inbox->lines.push_back(line);
         handle_setup_lines(item.lines);
+        show_setup_output();
         free(item.lines);
     }
     return 0;
@@ -246,6 +248,38 @@ TEST_F(SetupWindow, EveryRefusedWakeUpIsTriedAgain)
     EXPECT_EQ(launcher_state.setup_done, 1);
     EXPECT_EQ(ui_driver::text(launcher_state.output_pane), L"first\r\n");
     EXPECT_GE(posts_tried, 8);   // two wake-ups at least, each refused three times
+}
+
+// The reader logs lines as it hands them over, before the window takes any:
+// once each and in order, though a full queue makes it offer a block again
+// with more lines added.
+TEST_F(SetupWindow, LinesAreLoggedOnceAsTheyAreHandedOver)
+{
+    release r;
+    r.write(L"logs\\launcher.log", "");
+    launcher_state.log_file = open_log_file(r.path(L"logs\\launcher.log").c_str());
+    std::unique_ptr<line_block> block(new line_block());
+    block_begin(block.get());
+    std::vector<std::string> expected;
+    auto add = [&](const std::string& line) {
+        ASSERT_EQ(block_add(block.get(), line.c_str()), 1);
+        expected.push_back("  " + line);
+    };
+    for (int i = 0; i < output_queue_max_blocks; ++i) {
+        add("line " + std::to_string(i));
+        ASSERT_EQ(offer_lines(block.get()), handover_taken) << i;
+    }
+    add("refused");
+    EXPECT_EQ(offer_lines(block.get()), handover_full);
+    add("added to the refused block");
+    EXPECT_EQ(offer_lines(block.get()), handover_full);
+    queue_item oldest = take_setup_output();
+    ASSERT_EQ(oldest.kind, queue_item_lines);
+    free(oldest.lines);
+    EXPECT_EQ(offer_lines(block.get()), handover_taken);
+    CloseHandle(launcher_state.log_file);
+    launcher_state.log_file = nullptr;
+    EXPECT_EQ(r.log(), expected);
 }
 
 namespace {

@@ -49,6 +49,10 @@ void forget_setup_script()
 {
 }
 
+void show_setup_output()
+{
+}
+
 void flush_setup_output()
 {
 }
