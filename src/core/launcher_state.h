@@ -23,7 +23,7 @@ struct launcher_state_record {
     int batch;                                     // read by the reader thread
     int no_start;
     int force_setup;
-    HANDLE log_file;                               // launcher log, or null; written on the main thread only
+    HANDLE log_file;                               // launcher log, or null; open for the process's life (the main thread writes it, and the setup reader a window run's output lines)
     volatile LONG crashed;                         // set by the crash report (crash/crash_report.h) on any
                                                    // thread; the window then does nothing of its own
     HANDLE setup_job;                              // kill-on-close job, or null; the reader thread ends
