@@ -23,11 +23,17 @@ UINT box_reading_style()
     return ui_text_rtl() ? MB_RTLREADING | MB_RIGHT : 0;
 }
 
-int format_shown_v(wchar_t* out, size_t cap, const wchar_t* format, va_list args)
+// format_text, or in a right-to-left language format_directional with flags.
+static int format_in_direction_v(wchar_t* out, size_t cap, unsigned flags, const wchar_t* format, va_list args)
 {
     if (!ui_text_rtl())
         return format_text_v(out, cap, format, args);
-    return format_directional_v(out, cap, embed_values, format, args);
+    return format_directional_v(out, cap, flags, format, args);
+}
+
+int format_shown_v(wchar_t* out, size_t cap, const wchar_t* format, va_list args)
+{
+    return format_in_direction_v(out, cap, embed_values, format, args);
 }
 
 int format_shown(wchar_t* out, size_t cap, const wchar_t* format, ...)
@@ -43,8 +49,7 @@ int format_shown_by_windows(wchar_t* out, size_t cap, const wchar_t* format, ...
 {
     va_list args;
     va_start(args, format);
-    int fit = ui_text_rtl() ? format_directional_v(out, cap, embed_values | embed_whole_rtl, format, args)
-                            : format_text_v(out, cap, format, args);
+    int fit = format_in_direction_v(out, cap, embed_values | embed_whole_rtl, format, args);
     va_end(args);
     return fit;
 }

@@ -78,7 +78,7 @@ LRESULT answer_session_end_query(LPARAM reason)
 // reader go on with what it still reads of the ended script, taking its
 // blocks without showing them, until the run's end comes (or last_output_ms
 // have passed). The log then ends with the script's last words.
-static void log_untaken_output()
+static void let_reader_finish()
 {
     ULONGLONG deadline = GetTickCount64() + last_output_ms;
     for (;;) {
@@ -103,7 +103,7 @@ void on_session_end(WPARAM ending, LPARAM reason)
     if (!ending || !launcher_state.setup_running)
         return;   // the session goes on, or nothing of ours is cut off
     end_setup_script();
-    log_untaken_output();
+    let_reader_finish();
     if (closing)
         log_printf(L"Windows' restart manager closed the launcher during the build (an installer or an update); the "
                    L"build was stopped");

@@ -221,11 +221,11 @@ LRESULT start_with_handed_image(HWND window, const COPYDATASTRUCT* copy)
 {
     if (!takes_image(window) || !handed_image(copy, image_path, iso_path_chars))
         return image_answer_not_taken;
-    LRESULT answer = begin_run_with_image(image_path, 1) ? image_answer_run_started : image_answer_run_not_started;
-    ReplyMessage(answer);   // once more after a start: nothing then
-    if (answer != image_answer_run_started)
-        tell_start_failure();
-    return answer;
+    if (begin_run_with_image(image_path, 1))
+        return image_answer_run_started;   // answered as the run started
+    ReplyMessage(image_answer_run_not_started);
+    tell_start_failure();
+    return image_answer_run_not_started;
 }
 
 // probe_vulkan_and_write_settings, with Choose off while it runs. Returns 0

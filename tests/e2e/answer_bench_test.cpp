@@ -10,6 +10,7 @@
 // number of 100-byte lines (default 200000), LV_BENCH_ROUNDS the rounds of
 // each kind (default 3).
 #include "e2e/cpu_load.h"
+#include "e2e/bench_numbers.h"
 #include "e2e/harness.h"
 #include "e2e/pane_lag.h"
 #include "e2e/ui_driver.h"
@@ -25,23 +26,6 @@
 using namespace e2e;
 
 namespace {
-
-unsigned long bench_number(const char* name, unsigned long fallback)
-{
-    char text[32] = {};
-    if (!GetEnvironmentVariableA(name, text, sizeof text))
-        return fallback;
-    return strtoul(text, nullptr, 10);
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = (size_t)(p * (double)(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // WM_NULL to window every 10 ms (from the start of one to the start of the
 // next; a late answer is followed by the next at once) until stop is set or

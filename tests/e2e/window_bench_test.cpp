@@ -5,6 +5,7 @@
 // LV_BENCH_LINES sets the number of 100-byte output lines (default 200000
 // for the first, 60000 for the second).
 #include "e2e/cpu_load.h"
+#include "e2e/bench_numbers.h"
 #include "e2e/harness.h"
 #include "e2e/pane_lag.h"
 #include "e2e/ui_driver.h"
@@ -17,23 +18,6 @@
 using namespace e2e;
 
 namespace {
-
-unsigned long bench_lines(const char* fallback)
-{
-    char text[32] = {};
-    if (!GetEnvironmentVariableA("LV_BENCH_LINES", text, sizeof text))
-        snprintf(text, sizeof text, "%s", fallback);
-    return strtoul(text, nullptr, 10);
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = (size_t)(p * (double)(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
 
 // A window run of the release's script, with WM_NULL sent to the window
 // every 50 ms (the answer times go to answers): the time until the status
@@ -79,7 +63,7 @@ double time_batch_run(const release& r)
 // leaves the window's closing out).
 TEST(WindowBench, DISABLED_OutputStreamWindowAgainstBatch)
 {
-    unsigned long lines = bench_lines("200000");
+    unsigned long lines = bench_number("LV_BENCH_LINES", 200000);
     std::string flood = "spam " + std::to_string(lines) + " 100\n";
     struct { const char* name; const char* end; const wchar_t* question; } runs[] = {
         {"whole run", "print @done\nexit 0\n", nullptr},
@@ -105,7 +89,7 @@ TEST(WindowBench, DISABLED_OutputStreamWindowAgainstBatch)
 // a quiet machine and three with two busy loops on every core.
 TEST(WindowBench, DISABLED_PaneLagAfterFlood)
 {
-    unsigned long lines = bench_lines("60000");
+    unsigned long lines = bench_number("LV_BENCH_LINES", 60000);
     printf("lines %lu of 100 bytes, then a pause of 1.5 s\n", lines);
     for (int busy = 0; busy < 2; ++busy) {
         std::vector<double> lags;
